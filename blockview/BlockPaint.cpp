@@ -476,7 +476,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
   // 7. Drag ghost.
   if (rearrangeMode && draggedBlockId != 0) {
     if (const BlockLayout* dragged = FindLayout(draggedBlockId)) {
-      const int32_t dy = dragY - dragged->card.top;
+      // dragY is a content y; the ghost is painted where it shows.
+      const int32_t dy = dragY - scrollY - dragged->card.top;
       Rect ghost = dragged->card;
       ghost.Offset(0, dy);
       for (int32_t n = std::min(selectionIndex, 3); n >= 1; --n) {

@@ -413,6 +413,9 @@ void CBlockRenderer::ResetFonts() {
 
 const ScreenFont* CBlockRenderer::FindFontByHandle(uint64_t handle) const {
   if (handle == 0) return nullptr;
+  for (const FontHandle* font : {&bodyFont, &titleFont, &subtitleFont, &headingFont, &boldFont, &italicFont,
+                                 &boldItalicFont, &codeFont, &dropCapFont})
+    if (*font && (*font)->handle == handle) return font->get();
   for (const auto& [key, font] : sizedFontCache)
     if (font->handle == handle) return font.get();
   return nullptr;

@@ -190,9 +190,9 @@ class CBlockRenderer {
   void FillLogFontForSlot(uint8_t slot, std::u16string& faceName, int32_t& weight, bool& italic,
                           std::shared_ptr<const typeset::FontFace>& face);
   void ResetFonts();
-  // The sized font an atom's glyphs belong to, or null once ResetFonts has
-  // deleted it: atoms keep only the font's handle, and painting looks it up
-  // here.
+  // The font an atom's glyphs belong to (one of the renderer's fonts or a
+  // sized font), or null once ResetFonts has deleted it: atoms keep only the
+  // font's handle, and painting looks it up here.
   const ScreenFont* FindFontByHandle(uint64_t handle) const;
   static int32_t GetFontHeight(const ScreenFont* font);
   int32_t ParagraphProfileKey() const;

@@ -51,7 +51,7 @@ struct AtomGlyph {
 struct LineAtom {
   std::u16string text;
   Rect rectangle;
-  // The sized font the glyphs belong to, by handle: painting draws them
+  // The font the glyphs belong to, by handle: painting draws them
   // while CBlockRenderer::FindFontByHandle still finds it. 0 for none.
   uint64_t fontHandle = 0;
   float floatStartX = 0;              // unrounded pixel x of the first glyph

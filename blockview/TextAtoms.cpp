@@ -160,11 +160,12 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
 
 namespace {
 
-// Pixel offsets that move each word of a row to a whole pixel with the
-// typesetter's least spaces kept between them (see WordSnapping.h); pieces of
-// spaces move with the word before them.
-std::vector<double> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row, double s) {
-  std::vector<double> shifts(row.size(), 0);
+// Whole-pixel offsets that move each word of a row to where the typesetter's
+// least spaces between words are kept (see WordSnapping.h); pieces of spaces
+// move with the word before them. A word moves as one: each glyph keeps its
+// place x + round(s x position) within it.
+std::vector<int32_t> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row, double s) {
+  std::vector<int32_t> shifts(row.size(), 0);
   std::vector<SnapWord> words;
   std::vector<size_t> firstAtom;
   for (size_t i = 0; i < row.size(); ++i) {
@@ -181,13 +182,13 @@ std::vector<double> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row,
       firstAtom.push_back(i);
     }
     SnapWord& word = words.back();
-    // Drawn from a whole pixel, each pen position is rounded on its own.
-    word.width = int32_t(std::lround(end - word.start));
+    word.width = int32_t(std::lround(end) - std::lround(word.start));
   }
   const std::vector<int32_t> starts = SnapWordStarts(words);
   for (size_t w = 0; w < words.size(); ++w) {
     const size_t end = w + 1 < words.size() ? firstAtom[w + 1] : row.size();
-    for (size_t i = firstAtom[w]; i < end; ++i) shifts[i] = starts[w] - words[w].start;
+    const int32_t shift = starts[w] - int32_t(std::lround(words[w].start));
+    for (size_t i = firstAtom[w]; i < end; ++i) shifts[i] = shift;
   }
   return shifts;
 }
@@ -198,7 +199,7 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
                                    const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts,
                                    int32_t x, int32_t y, int32_t rowHeight, LayoutLine& line) {
   const double s = BodyPixelsPerPoint();
-  const std::vector<double> shifts = WordShifts(row, s);
+  const std::vector<int32_t> shifts = WordShifts(row, s);
   line.atoms.reserve(line.atoms.size() + row.size());
   size_t glyphTotal = line.glyphs.size();
   for (const PaneAtom& a : row) glyphTotal += a.glyphs.size();
@@ -206,12 +207,12 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
   for (size_t k = 0; k < row.size(); ++k) {
     const PaneAtom& a = row[k];
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
-    const double shift = shifts[k];
+    const int32_t shift = shifts[k];
     LineAtom atom = templates[a.run];
     if (a.split) atom.text = a.text;
     const ScreenFont* font = a.run < fonts.size() ? fonts[a.run] : nullptr;
-    const int32_t left = int32_t(std::lround(s * a.x + shift));
-    const int32_t right = int32_t(std::lround(s * (a.x + a.width) + shift));
+    const int32_t left = int32_t(std::lround(s * a.x)) + shift;
+    const int32_t right = int32_t(std::lround(s * (a.x + a.width))) + shift;
     atom.rectangle = {x + left, y, x + std::max(left, right), y + rowHeight};
     atom.styleSlot = runs[a.run].faceSlot;
     atom.pixelSize = float(s * runs[a.run].size);
@@ -219,10 +220,10 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
         FontMatchesFontSet(font, runs[a.run].faceSlot)) {
       atom.firstGlyph = uint32_t(line.glyphs.size());
       atom.glyphCount = uint32_t(a.glyphs.size());
-      int32_t previous = x + int32_t(std::lround(s * a.positions[0] + shift));
+      int32_t previous = x + int32_t(std::lround(s * a.positions[0])) + shift;
       atom.rectangle.left = previous;
       for (size_t i = 0; i < a.glyphs.size(); ++i) {
-        const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1] + shift));
+        const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1])) + shift;
         const int32_t advance = std::clamp(next - previous, -32768, 32767);
         line.glyphs.push_back({a.glyphs[i], int16_t(advance), float((a.positions[i + 1] - a.positions[i]) * s)});
         previous = next;

@@ -418,11 +418,7 @@ void VersionAnimation::RenderFrame() {
       const int32_t y = std::max(0, (a.top - s) + int32_t(std::lround((b.top - a.top) * v.move)));
       const WordSprite& before = oldSprites[size_t(op.oldIndex)];
       const WordSprite& after = newSprites[size_t(op.newIndex)];
-      if (changedBits[k] && before.maskMode && after.maskMode) {
-        // Drawn one over the other, two half-faded sprites would pale the
-        // word half way through.
-        DrawCrossFadedSprites(framePicture, before, after, x, y, v.crossFade, clip);
-      } else if (changedBits[k]) {
+      if (changedBits[k]) {
         DrawWordSprite(framePicture, before, x, y, before.ink, 1 - v.crossFade, clip);
         DrawWordSprite(framePicture, after, x, y, after.ink, v.crossFade, clip);
       } else {

@@ -327,39 +327,6 @@ void DrawWordSprite(FramePicture& frame, const WordSprite& sprite, int32_t x, in
   }
 }
 
-void DrawCrossFadedSprites(FramePicture& frame, const WordSprite& from, const WordSprite& to, int32_t x, int32_t y,
-                           double amount, const Rect& clip) {
-  if (frame.IsEmpty() || !from.maskMode || !to.maskMode) return;
-  amount = std::clamp(amount, 0.0, 1.0);
-  const int32_t clipLeft = std::max(0, clip.left), clipRight = std::min(frame.Width(), clip.right);
-  const int32_t clipTop = std::max(0, clip.top), clipBottom = std::min(frame.Height(), clip.bottom);
-  auto cover = [](const WordSprite& sprite, int32_t sx, int32_t sy) -> const uint8_t* {
-    if (sx >= sprite.maskWidth || sy >= sprite.maskHeight) return nullptr;
-    return &sprite.mask[(size_t(sy) * size_t(sprite.maskWidth) + size_t(sx)) * 3];
-  };
-  const int32_t width = std::max(from.maskWidth, to.maskWidth), height = std::max(from.maskHeight, to.maskHeight);
-  for (int32_t sy = 0; sy < height; ++sy) {
-    const int32_t fy = y + sy;
-    if (fy < clipTop || fy >= clipBottom) continue;
-    uint32_t* row = frame.Row(fy);
-    for (int32_t sx = 0; sx < width; ++sx) {
-      const int32_t fx = x + sx;
-      if (fx < clipLeft || fx >= clipRight) continue;
-      const uint8_t* a = cover(from, sx, sy);
-      const uint8_t* b = cover(to, sx, sy);
-      const uint32_t dst = row[fx];
-      uint32_t out = 0;
-      for (int c = 0; c < 3; ++c) {
-        const double d = Channel(dst, c);
-        const double oldPart = a ? (Channel(from.ink, c) - d) * a[c] / 255.0 * (1 - amount) : 0;
-        const double newPart = b ? (Channel(to.ink, c) - d) * b[c] / 255.0 * amount : 0;
-        out |= uint32_t(ClampByte(std::lround(d + oldPart + newPart))) << (8 * c);
-      }
-      row[fx] = out | 0xFF000000u;
-    }
-  }
-}
-
 // ---- Timeline ------------------------------------------------------------------
 
 TimelineValues EvaluateTimeline(const AnimationTimeline& d, double t) {

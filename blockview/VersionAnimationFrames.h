@@ -147,13 +147,6 @@ TimelineValues EvaluateTimeline(const AnimationTimeline& timeline, double millis
 void DrawWordSprite(FramePicture& frame, const WordSprite& sprite, int32_t x, int32_t y, uint32_t colour,
                     double opacity, const Rect& clip);
 
-// A word whose look changed, part way from its old to its new sprite (both
-// masks, top-left at (x, y)): each pixel is the mix, by `amount` 0 to 1, of
-// the two sprites drawn alone in their own inks, so the word keeps its full
-// strength through the change.
-void DrawCrossFadedSprites(FramePicture& frame, const WordSprite& from, const WordSprite& to, int32_t x, int32_t y,
-                           double amount, const Rect& clip);
-
 // Milliseconds between two steady-clock readings in nanoseconds.
 double ElapsedMilliseconds(int64_t fromTicks, int64_t toTicks);
 

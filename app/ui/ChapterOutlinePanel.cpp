@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/ui/MainView.h"
+#include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/Dpi.h"
 #include "platform/ui/MouseCapture.h"
@@ -253,6 +255,10 @@ void CChapterOutlinePanel::OnUp(wxMouseEvent& event) {
       if (const auto target = OutlineMoveTarget(groups_, pressed, drop)) document_->ReorderBlocks(group.blockIds, *target);
     } else if (HitTestRow(ToPanel(event.GetPosition())) == pressed) {
       document_->SelectBlock(group.firstBlockId);
+      // The chapter opens at the top of the block view, not wherever
+      // scrolling the block into view would leave it.
+      auto* view = dynamic_cast<CBrindlecastView*>(GetParent());
+      if (view && view->BlockPane()) view->BlockPane()->ScrollBlockToTop(group.firstBlockId);
     }
   }
   Refresh(false);

@@ -1,7 +1,7 @@
 // The chapter outline drawer: a tab on the left edge of the block view that
 // slides out a 280-pixel list of the book's chapters as cards. A click on a
-// card selects the chapter's first block; dragging a card moves the whole
-// chapter (one undo step).
+// card selects the chapter's first block and scrolls the block view to
+// it; dragging a card moves the whole chapter (one undo step).
 #pragma once
 
 #include <wx/timer.h>

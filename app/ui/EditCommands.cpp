@@ -259,27 +259,6 @@ bool CanPasteReplacingPicture(CMainFrame& frame) {
          platform::ui::ClipboardHasPicture();
 }
 
-// Find and Find Next hand the match on to the editing pane when it shows
-// the matched block's text: the find text is looked up there and selected.
-void FollowMatchIntoEditor(CMainFrame& frame) {
-  blockview::ui::CBlockPane* pane = Pane(frame);
-  assistant::ui::CRightPane* writer = frame.View()->RightPane();
-  const blockview::BlockFindState& find = pane->FindState();
-  const uint32_t block = find.lastMatchBlockId;
-  if (block == 0 || find.lastMatchPos < 0 || find.lastMatchLength == 0) return;
-  if (block != frame.Doc().book.selectedBlockId || writer->CurrentBlockId() != block) return;
-  const BookBlock* found = frame.Doc().book.FindBlock(block);
-  if (!found || found->liveIndex != found->editIndex) return;
-  wxStyledTextCtrl* editor = writer->Prose()->editor;
-  if (editor->GetLength() == 0) return;
-  const int at = editor->FindText(0, editor->GetLength(), platform::ui::ToWx(find.findText),
-                                  find.matchCase ? wxSTC_FIND_MATCHCASE : 0);
-  if (at < 0) return;
-  editor->SetSelection(at, at + static_cast<int>(platform::ui::ToWx(find.findText).utf8_str().length()));
-  editor->EnsureCaretVisible();
-  editor->SetFocus();
-}
-
 }  // namespace
 
 void AddEditCommands(CommandTable& table) {
@@ -301,13 +280,13 @@ void AddEditCommands(CommandTable& table) {
              [](CMainFrame& f) { return EnabledIf(static_cast<bool>(TextCommandTarget(f))); }});
   table.Add({kCmdEditFind, u"Find\tCtrl+F", ItemKind::kNormal, [](CMainFrame& f) {
                Pane(f)->SetFocus();
-               if (Pane(f)->ShowFindDialog()) FollowMatchIntoEditor(f);
+               if (Pane(f)->ShowFindDialog()) f.View()->FindNextInProseEditor();
                Pane(f)->SetFocus();
              }});
   table.Add({kCmdFindNext, u"Find Next\tF3", ItemKind::kNormal, [](CMainFrame& f) {
                blockview::ui::CBlockPane* pane = Pane(f);
                const bool found = pane->FindState().findText.empty() ? pane->ShowFindDialog() : pane->FindNext(false);
-               if (found) FollowMatchIntoEditor(f);
+               if (found) f.View()->FindNextInProseEditor();
                pane->SetFocus();
              }});
   table.Add({kCmdEditReplace, u"Replace...\tCtrl+H", ItemKind::kNormal, [](CMainFrame& f) {

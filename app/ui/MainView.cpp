@@ -40,6 +40,7 @@
 #include "script/ui/ScriptRunnerPane.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/UiMailbox.h"
+#include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -104,6 +105,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   blockPane_->outlineButtonHandler = [this] {
     if (!outline_->IsExpanded()) outline_->SetExpanded(true);
   };
+  blockPane_->findNextInProseEditor = [this] { FindNextInProseEditor(); };
   blockSlot_ = std::make_unique<BlockPaneSlot>(*blockPane_);
   {
     platform::ScopedTiming rightTiming("View::CreateRightPane");
@@ -288,9 +290,26 @@ void CBrindlecastView::ApplyScriptPaneTheme() {
 }
 
 std::vector<std::uint32_t> CBrindlecastView::SelectedBlockIds() const {
-  // The block list selects one block at a time: the document's selected block.
+  if (!blockPane_->SelectedBlockIds().empty()) return blockPane_->SelectedBlockIds();
   if (doc_.book.selectedBlockId == 0 || !doc_.book.FindBlock(doc_.book.selectedBlockId)) return {};
   return {doc_.book.selectedBlockId};
+}
+
+void CBrindlecastView::FindNextInProseEditor() {
+  const blockview::BlockFindState& find = blockPane_->FindState();
+  const std::uint32_t block = find.lastMatchBlockId;
+  if (block == 0 || find.lastMatchPos < 0 || find.lastMatchLength == 0) return;
+  if (block != doc_.book.selectedBlockId || rightPane_->CurrentBlockId() != block) return;
+  const BookBlock* found = doc_.book.FindBlock(block);
+  if (!found || found->liveIndex != found->editIndex) return;
+  wxStyledTextCtrl* editor = rightPane_->Prose()->editor;
+  if (editor->GetLength() == 0) return;
+  const wxString wanted = platform::ui::ToWx(find.findText);
+  const int at = editor->FindText(0, editor->GetLength(), wanted, find.matchCase ? wxSTC_FIND_MATCHCASE : 0);
+  if (at < 0) return;
+  editor->SetSelection(at, at + static_cast<int>(wanted.utf8_str().length()));
+  editor->EnsureCaretVisible();
+  editor->SetFocus();
 }
 
 bool CBrindlecastView::PrintEditorsCopy(bool preview) {

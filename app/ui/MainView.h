@@ -146,8 +146,13 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ClosePromptEditor();
   // Chat (right-pane mode 10): the chat pane takes the document, then shows.
   void ShowChatPane();
-  // The selected block ids: the document's selected block, or none.
+  // The selected block ids: the block view's selection, else the
+  // document's selected block, else none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
+  // Selects the block view's last find match in the editing pane's editor
+  // and gives it the focus, when that editor shows the matched block's
+  // text; otherwise nothing happens.
+  void FindNextInProseEditor();
   // Cancels an agent run and waits for it to stop (the program is closing).
   void StopAgentRun();
   // Loads the spelling engine from the Spell/DictAff and Spell/DictDic

@@ -162,8 +162,7 @@ void CBlockPane::OnDocumentUpdate(DocumentUpdateHint hint, uint32_t blockId, con
       EndManualSplitMode();
     } else if (manualSplitMode) {
       for (BlockLayout& l : renderer.layouts) l.splitPoints.clear();
-      hoverSplitBlockId = 0;
-      hoverSplitOffset = -1;
+      SetSplitHover(0, -1);
       if (document_->book.selectedBlockId != 0) renderer.InvalidatePicture(document_->book.selectedBlockId);
     }
     keepSplitModeOnSelect = false;
@@ -234,8 +233,7 @@ void CBlockPane::ResetInteractionState() {
   dropIndex = -1;
   dragGrabOffset = 0;
   textSelecting = false;
-  hoverSplitBlockId = 0;
-  hoverSplitOffset = -1;
+  SetSplitHover(0, -1);
   scrollY = 0;
   deferredTimer_.Stop();
   autoscrollTimer_.Stop();

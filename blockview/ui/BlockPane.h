@@ -175,6 +175,9 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   std::function<int(int)> commandItemKind;
   // Run by the sticky line's outline button.
   std::function<void()> outlineButtonHandler;
+  // Run after every match that find lands on: the main view selects the
+  // same match in the editing pane when it shows the matched block.
+  std::function<void()> findNextInProseEditor;
   // Told when the pane leaves manual-split mode by itself, so the command's
   // check state follows.
   std::function<void()> manualSplitEnded;
@@ -248,6 +251,9 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void NavigateTo(uint32_t blockId, wxKeyEvent& event);
   void DeleteWithFlash();
   void EndManualSplitMode();
+  // The split point under the mouse (0, -1 for none), in the pane and the
+  // renderer, which paints it in the accent colour.
+  void SetSplitHover(uint32_t blockId, int64_t offset);
   // Ctrl+F, Ctrl+F3 and F3 (BlockPaneFind.cpp); false for any other key.
   bool HandleFindKey(const wxKeyEvent& event);
 

@@ -52,6 +52,7 @@ bool CBlockPane::FindNext(bool restart) {
   RememberMatch(findState_, *match);
   ScrollMatchIntoView();
   InvalidateAll();
+  if (findNextInProseEditor) findNextInProseEditor();
   return true;
 }
 

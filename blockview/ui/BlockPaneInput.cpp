@@ -324,8 +324,7 @@ void CBlockPane::OnMotion(wxMouseEvent& event) {
       offset = -1;
     }
     if (blockId != hoverSplitBlockId || offset != hoverSplitOffset) {
-      hoverSplitBlockId = blockId;
-      hoverSplitOffset = offset;
+      SetSplitHover(blockId, offset);
       InvalidateAll();
     }
   }
@@ -392,8 +391,7 @@ void CBlockPane::OnLeave(wxMouseEvent& event) {
   hoverDeleteBlockId = renderer.hoverDeleteBlockId = 0;
   hoverDragHandleId = renderer.hoverDragHandleId = 0;
   hoverAddBlock = renderer.hoverAddBlock = false;
-  hoverSplitBlockId = 0;
-  hoverSplitOffset = -1;
+  SetSplitHover(0, -1);
   if (hovered) InvalidateAll();
   event.Skip();
 }
@@ -578,10 +576,16 @@ void CBlockPane::OnKeyDown(wxKeyEvent& event) {
 
 // ---- Modes ----------------------------------------------------------------------------
 
+void CBlockPane::SetSplitHover(uint32_t blockId, int64_t offset) {
+  hoverSplitBlockId = blockId;
+  hoverSplitOffset = offset;
+  renderer.textHoverBlockId = blockId;
+  renderer.textHoverItem = offset < 0 ? size_t(-1) : size_t(offset);
+}
+
 void CBlockPane::EndManualSplitMode() {
   manualSplitMode = false;
-  hoverSplitBlockId = 0;
-  hoverSplitOffset = -1;
+  SetSplitHover(0, -1);
   renderer.SetManualSplitMode(false);
   if (manualSplitEnded) manualSplitEnded();
 }
@@ -594,8 +598,7 @@ void CBlockPane::SetManualSplitMode(bool on) {
     ClearHighlight();
     settings_.WriteInt(u"View", u"LeftPaneTextSelectMode", 0);
   }
-  hoverSplitBlockId = 0;
-  hoverSplitOffset = -1;
+  SetSplitHover(0, -1);
   renderer.SetManualSplitMode(on);
   ReflowAll();
 }

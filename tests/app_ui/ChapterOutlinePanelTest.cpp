@@ -9,9 +9,12 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "blockview/ui/BlockPane.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/app_ui/CommandWindow.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
@@ -189,6 +192,48 @@ TEST(ChapterOutlinePanelTest, OpenDragAChapterAndUndo) {
   wxTheApp->ProcessPendingEvents();
   document::ReleaseUntitledAutosaveLock();
   fs::remove_all(home);
+}
+
+// A click on a chapter card far down a long book brings that chapter's
+// heading to the top of the block view, not to its bottom edge.
+TEST(ChapterOutlinePanelTest, ACardClickScrollsItsChapterToTheTop) {
+  testsupport::CommandWindow w({u"-"}, 0, wxSize(1100, 700));
+  CBrindlecastDoc& doc = w.Doc();
+  doc.book.blocks.clear();
+  for (int chapter = 1; chapter <= 15; ++chapter) {
+    BookBlock heading = doc.NewTextBlock(u"# Chapter " + platform::Utf8ToUtf16(std::to_string(chapter)), u"");
+    heading.structure = kStructureChapter;
+    doc.book.blocks.push_back(std::move(heading));
+    for (int paragraph = 0; paragraph < 4; ++paragraph)
+      doc.book.blocks.push_back(doc.NewTextBlock(
+          u"The rain came over the hill in long grey sheets, and the road out of the valley turned to mud "
+          u"long before the carts could reach the ford, so the drivers waited under the trees.",
+          u""));
+  }
+  doc.book.selectedBlockId = doc.book.blocks.front().id;
+  w.ShowBook();
+  blockview::ui::CBlockPane* pane = w.frame->View()->BlockPane();
+  CChapterOutlinePanel* panel = w.frame->View()->OutlinePanel();
+  Mouse(panel, wxEVT_LEFT_DOWN, Centre(panel->TabOnScreen()), true);
+  Mouse(panel, wxEVT_LEFT_UP, Centre(panel->TabOnScreen()), false);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !panel->IsSliding(); }, testsupport::kEventWait))
+      << "the outline never finished sliding open";
+  ASSERT_EQ(panel->Groups().size(), 15u);
+
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !pane->renderer.LayoutPending(); }, testsupport::kEventWait))
+      << "the block view never finished laying the book out";
+  const size_t row = 4;  // chapter 5, well below the first screen of the book
+  const std::uint32_t heading = panel->Groups()[row].firstBlockId;
+  ASSERT_EQ(heading, doc.book.blocks[4 * 5].id);
+  ASSERT_GT(pane->renderer.FindLayout(heading)->card.top, pane->GetClientSize().y);
+  const ::ui::Point card = Centre(panel->CardOnScreen(row));
+  Mouse(panel, wxEVT_LEFT_DOWN, card, true);
+  Mouse(panel, wxEVT_LEFT_UP, card, false);
+  EXPECT_EQ(doc.book.selectedBlockId, heading);
+  // A chapter heading sits flush at the top: the sticky line leaves it room.
+  EXPECT_EQ(pane->renderer.FindLayout(heading)->card.top - pane->ScrollY(), 0);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(pane->renderer.FindLayout(heading)->card.top - pane->ScrollY(), 0);  // no queued scroll undoes it
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainView.h"
 #include "assistant/ui/ChatPane.h"
+#include "assistant/ui/RightPane.h"
+#include "blockview/ui/BlockFindDialogs.h"
 #include "blockview/ui/BlockPane.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/ui/Clipboard.h"
@@ -16,9 +18,11 @@
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/EventLoopWaits.h"
+#include "tests/support/ResponderGuard.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ScriptFindBar.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/UniversalInputDlg.h"
 
 using namespace appui;
 
@@ -149,4 +153,40 @@ TEST(EditRouting, ThePromptEditorPastesCleanedText) {
   w.Focus(w.frame->View()->BlockPane());
   w.Run(kCmdEditUndo);
   EXPECT_EQ(w.Block(0).note, u"");
+}
+
+// Ctrl+F and F3 pressed in the block view carry each match on into the
+// writing pane's editor, as the Find commands do: the match is selected
+// there.
+TEST(EditRouting, FindKeysInTheBlockViewSelectTheMatchInTheEditor) {
+  testsupport::CommandWindow w({u"The Orchard", u"It was late in the year.", u"The year turned."}, 0,
+                               wxSize(1200, 800));
+  w.ShowBook();
+  const testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner> dialogs(
+      [](::ui::CUniversalUXInputDlg& dialog) {
+        dialog.FindField(u"find")->value = u"year";
+        return int(wxID_OK);
+      });
+  blockview::ui::CBlockPane* pane = w.frame->View()->BlockPane();
+  wxStyledTextCtrl* editor = w.frame->View()->RightPane()->Prose()->editor;
+  auto key = [&](int code, bool control) {
+    pane->SetFocus();
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.SetEventObject(pane);
+    event.m_keyCode = code;
+    event.m_controlDown = control;
+    pane->GetEventHandler()->ProcessEvent(event);
+  };
+
+  key('F', true);
+  EXPECT_EQ(w.Doc().book.selectedBlockId, w.Block(1).id);
+  EXPECT_EQ(platform::ui::FromWx(editor->GetText()), u"It was late in the year.");
+  EXPECT_EQ(platform::ui::FromWx(editor->GetSelectedText()), u"year");
+  EXPECT_EQ(editor->GetSelectionStart(), 19);
+
+  key(WXK_F3, false);
+  EXPECT_EQ(w.Doc().book.selectedBlockId, w.Block(2).id);
+  EXPECT_EQ(platform::ui::FromWx(editor->GetText()), u"The year turned.");
+  EXPECT_EQ(platform::ui::FromWx(editor->GetSelectedText()), u"year");
+  EXPECT_EQ(editor->GetSelectionStart(), 4);
 }

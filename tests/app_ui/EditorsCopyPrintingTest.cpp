@@ -20,10 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/ThemedStatusBar.h"
+#include "blockview/ui/BlockPane.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ProgressWindows.h"
@@ -252,6 +254,57 @@ TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
   EXPECT_EQ(printedPages, 0);
   EXPECT_EQ(messages, std::vector<std::u16string>{u"Nothing to print with these settings."});
 
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+// "Selected blocks" prints the blocks selected in the block view: a
+// Shift-click range of five prints all five and nothing else (the numbers
+// the copy prints beside its blocks).
+TEST(EditorsCopyPrintingWindow, SelectedBlocksAreTheBlockViewsSelection) {
+  const testing_support::TempFolder scratch("quillfern-print");
+  platform::SettingsStore settings(scratch / "print.ini");
+  const MessageBoxGuard boxes([](const platform::ui::MessageBoxRequest&) { return platform::ui::MessageAnswer::kOk; });
+  const SetupGuard setup([](std::vector<::ui::UXInputField>& fields) {
+    fields[0].value = u"Selected blocks";
+    return true;
+  });
+  CMainFrame* frame = nullptr;
+  std::set<int32_t> printed;
+  const PrintGuard printing([&](wxWindow*, wxPrintout&, bool) {
+    for (const typeset::BlockNumberMark& mark : frame->View()->Printing().Job()->marks)
+      printed.insert(mark.blockNumber);
+    return true;
+  });
+
+  frame = new CMainFrame(settings);
+  frame->SetSize(1100, 800);
+  testsupport::ShowOnScreen(*frame);
+  CBrindlecastDoc& doc = frame->Doc();
+  doc.book.blocks.clear();
+  for (const char16_t* text : {u"Alder.", u"Birch.", u"Cedar.", u"Damson.", u"Elder.", u"Figwort.", u"Gorse.",
+                               u"Hazel.", u"Ivy.", u"Juniper."})
+    doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
+  doc.book.selectedBlockId = doc.book.blocks[2].id;
+  doc.UpdateAllViews(HintRebuildAll);
+  frame->View()->OnInitialUpdate();
+  blockview::ui::CBlockPane* pane = frame->View()->BlockPane();
+  const blockview::BlockLayout* seventh = pane->renderer.FindLayout(doc.book.blocks[6].id);
+  ASSERT_NE(seventh, nullptr);
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetEventObject(pane);
+  click.SetPosition(wxPoint((seventh->card.left + seventh->card.right) / 2,
+                            (seventh->card.top + seventh->card.bottom) / 2 - pane->ScrollY()));
+  click.m_shiftDown = true;
+  pane->GetEventHandler()->ProcessEvent(click);
+  ASSERT_EQ(pane->SelectedBlockIds().size(), 5u);
+
+  wxCommandEvent print(wxEVT_MENU, kCmdFilePrint);
+  frame->ProcessWindowEvent(print);
+  EXPECT_EQ(printed, (std::set<int32_t>{3, 4, 5, 6, 7}));
+
+  frame->Doc().SetModifiedFlag(false);
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

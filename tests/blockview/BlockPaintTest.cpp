@@ -190,6 +190,27 @@ TEST_F(BlockPaintTest, DropLineSitsBetweenCardsOrBelowTheLastAndNowhereBeyond) {
   EXPECT_EQ(invalid.At(10, (l[0].card.bottom + l[1].card.top) / 2), 0x2828C8u);
 }
 
+// The card being dragged in rearrange mode follows the mouse on screen: its
+// content y is moved up by the scroll like every other rectangle.
+TEST_F(BlockPaintTest, TheDragGhostIsPaintedWhereTheViewIsScrolled) {
+  BookData book = test::MakeBook(ThreeParagraphs());
+  book.selectedBlockId = 0;
+  Prepare(book);
+  const PaletteColours p = test::ProbePalette();
+  const auto& l = R().layouts;
+  R().rearrangeMode = true;
+  R().draggedBlockId = l[2].blockId;
+  R().dragY = l[1].card.top;  // content y of the ghost's top
+  R().scrollY = 40;
+  Canvas canvas(1064, 800);
+  R().Draw(canvas.cr());
+  const int32_t top = l[1].card.top - 40;  // where card 1 shows, and the ghost over it
+  EXPECT_EQ(canvas.At(l[2].card.left + 6, top + 6), p[2]);
+  const int32_t height = l[2].card.Height();
+  EXPECT_GT(canvas.Count({l[2].card.left, top, l[2].card.left + 2, top + height}, p[5]), height / 4);  // its frame
+  EXPECT_NE(canvas.At(l[2].card.left + 6, top + height + 3), p[2]);  // and nothing below it
+}
+
 TEST_F(BlockPaintTest, SelectedChapterGetsAPanelDownToItsLastCard) {
   BookData book = test::MakeBook({{u"# One", kStructureChapter}, {u"Text of the chapter."}, {u"More text."},
                                   {u"# Two", kStructureChapter}, {u"Text of the second."}});

@@ -1,7 +1,12 @@
 // The rows of a card: the find and selection highlight with its extension
-// over blanks, the word index kept across rows that are not painted, and
-// the diff marks of removed words.
+// over blanks, the word index kept across rows that are not painted, the
+// diff marks of removed words, and the typesetter's glyphs at their places.
+#include <cmath>
+#include <optional>
+
 #include "PaintTestSupport.h"
+#include "blockview/detail/PaintSupport.h"
+#include "platform/TextConvert.h"
 
 namespace blockview {
 namespace {
@@ -122,6 +127,95 @@ TEST_F(TextRowPaintTest, DropCapOutlineSitsOnItsBaselineInTheTextColour) {
   EXPECT_GT(canvas.CountDark({rect.left, rect.top, rect.right, rect.top + 50}), 200);
   EXPECT_EQ(canvas.Count({0, rect.top + 52, 200, 120}, test::ProbePalette()[10]), 0);
   EXPECT_EQ(canvas.CountDark({0, 0, rect.left + 2, 120}), 0);
+}
+
+// The composed row (in points) that a laid-out row was made from: the one in
+// the compose cache whose glyph atoms hold the same glyphs in the same order.
+const std::vector<CBlockRenderer::PaneAtom>* ComposedRowOf(CBlockRenderer& renderer, const LayoutLine& row) {
+  std::vector<std::vector<uint16_t>> laid;
+  for (const LineAtom& atom : row.atoms) {
+    if (atom.glyphCount == 0) continue;
+    auto& ids = laid.emplace_back();
+    for (const AtomGlyph& glyph : row.GlyphsOf(atom)) ids.push_back(glyph.glyph);
+  }
+  for (const auto& [key, rows] : renderer.composeCache)
+    for (const auto& composed : *rows) {
+      std::vector<std::vector<uint16_t>> ids;
+      for (const auto& piece : composed)
+        if (!piece.glyphs.empty()) ids.push_back(piece.glyphs);
+      if (ids == laid) return &composed;
+    }
+  return nullptr;
+}
+
+// Cards show the typesetter's glyphs where it placed them: each glyph of a
+// word at the row's x + round(s × its position), the word moved only as a
+// whole, by whole pixels, where keeping the least spaces needs it. Compared
+// pixel by pixel with those glyphs drawn at exactly those places, for an
+// italic quotation (emphasis and a block quote, whose atoms are marked
+// italic over upright glyphs).
+TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThemWithinEachWord) {
+  BookData book = test::MakeBook(
+      {{u"*\u201CThe road out,\u201D she answered. \u201CWe are the last of them, and we wear the grey.\u201D* He "
+        u"answered, *\u201Cnot yet.\u201D*"},
+       {u"> \u201CThe road out,\u201D she answered. \u201CWe are the last of them, and we wear the grey, all of "
+        u"us, all of us.\u201D"}});
+  book.printStyle.bodyFont = u"Liberation Serif";
+  book.selectedBlockId = 0;
+  Prepare(book);
+  Canvas painted(1064, 400);
+  R().Draw(painted.cr());
+  ASSERT_TRUE(R().paintResources);
+  Canvas placed(1064, 400);
+  cairo_set_source_rgb(placed.cr(), 1, 1, 1);  // the panel colour of the cards
+  cairo_paint(placed.cr());
+  detail::TextPainter text(placed.cr(), *R().paintResources);
+  const double s = R().BodyPixelsPerPoint();
+  const auto set = R().GetFontSet();
+  int words = 0;
+  for (const BlockLayout& layout : R().layouts) {
+    for (const LayoutLine& row : layout.rows) {
+      const auto* composed = ComposedRowOf(R(), row);
+      ASSERT_NE(composed, nullptr) << platform::Utf16ToUtf8(test::RowText(row));
+      std::vector<const CBlockRenderer::PaneAtom*> pieces;
+      for (const auto& piece : *composed)
+        if (!piece.glyphs.empty()) pieces.push_back(&piece);
+      std::optional<int32_t> x0;  // the row's left: the first word is never moved
+      size_t n = 0;
+      int32_t shift = 0;
+      for (size_t k = 0; k < row.atoms.size(); ++k) {
+        const LineAtom& atom = row.atoms[k];
+        if (atom.glyphCount == 0) continue;
+        const auto& positions = pieces[n++]->positions;
+        const auto place = [&](size_t i) { return int32_t(std::lround(s * positions[i])); };
+        if (!x0) x0 = atom.rectangle.left - place(0);
+        // A word starts after a blank; its pieces share its shift.
+        const bool startsWord = k == 0 || row.atoms[k - 1].kind == 2;
+        if (startsWord) {
+          shift = atom.rectangle.left - (*x0 + place(0));
+          ++words;
+        }
+        std::vector<AtomGlyph> glyphs(row.GlyphsOf(atom).begin(), row.GlyphsOf(atom).end());
+        for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].advance = int16_t(place(i + 1) - place(i));
+        const ScreenFont* font = R().FindFontByHandle(atom.fontHandle);
+        ASSERT_NE(font, nullptr) << "no font for the glyphs of " << platform::Utf16ToUtf8(atom.text);
+        const double em = atom.pixelSize > 0 ? double(atom.pixelSize) : double(CBlockRenderer::GetFontHeight(font));
+        const Rect& A = atom.rectangle;
+        text.DrawGlyphs(set->Face(atom.styleSlot), em, glyphs, true, *x0 + place(0) + shift,
+                        A.top + (A.Height() - font->TextHeight()) / 2 + font->ascent, test::ProbePalette()[10]);
+      }
+      int differing = 0;
+      const Rect& r = row.rectangle;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left - 4; x < r.right + 4; ++x) {
+          const Rect pixel{x, y, x + 1, y + 1};
+          differing += (painted.CountDark(pixel) > 0) != (placed.CountDark(pixel) > 0);
+        }
+      EXPECT_EQ(differing, 0) << platform::Utf16ToUtf8(test::RowText(row));
+    }
+  }
+  EXPECT_GT(words, 30);
+  cairo_surface_write_to_png(painted.surface(), QUILLFERN_ARTIFACTS_DIR "/block_card_glyph_places.png");
 }
 
 }  // namespace

@@ -253,16 +253,6 @@ TEST_F(SpriteTest, BlendsMaskInColourAndPixelsByOpacityWithinTheClip) {
   EXPECT_EQ(frame.Pixel(2, 2), 0xFFA0FFA0u);
   EXPECT_EQ(frame.Pixel(2, 1), 0xFFFFFFFFu);  // no coverage: untouched
 
-  // A cross-fade of a mask with itself keeps its full strength half way.
-  FramePicture plain;
-  ASSERT_TRUE(plain.Make(4, 4));
-  for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 4; ++x) plain.Row(y)[x] = 0xFFFFFFFFu;
-  DrawCrossFadedSprites(plain, mask, mask, 0, 0, 0.5, all);
-  EXPECT_EQ(plain.Pixel(0, 0), 0xFF000000u);
-  EXPECT_EQ(plain.Pixel(1, 1), 0xFF404040u);
-  EXPECT_EQ(plain.Pixel(1, 0), 0xFFFFFFFFu);
-
   WordSprite pixels;
   pixels.width = pixels.height = 2;
   pixels.pixels = {0x000000u, 0x000000u, 0x000000u, 0x000000u};

@@ -447,5 +447,48 @@ TEST(VersionAnimationFrame, AGrowingCardStretchesItsBandAndShowsWhatLayBelowTheO
   for (int32_t y = 0; y < 20; ++y) EXPECT_EQ(anim.framePicture.Pixel(1, y), anim.barePicture.Pixel(1, y));
 }
 
+// A word whose look changed fades out in its old ink while the new one
+// fades in over it in its own: half way, black then red, each at half
+// strength over white.
+TEST(VersionAnimationFrame, AChangedWordFadesItsOldInkOutAndItsNewInkIn) {
+  VersionAnimation anim;
+  int64_t now = 0;
+  anim.clock = [&] { return now; };
+  for (FramePicture* picture : {&anim.beforePicture, &anim.afterPicture, &anim.barePicture, &anim.framePicture}) {
+    ASSERT_TRUE(picture->Make(4, 4));
+    FillRows(*picture, [](int32_t) { return 0xFFFFFFu; });
+  }
+  anim.running = true;
+  anim.timeline = {100, 0, 0, 0, 0};  // the cross-fade ends at 50 ms
+  anim.textWidth = 4;
+  anim.oldBottom = anim.newBottom = 4;
+  WordBox box;
+  box.text = u"a";
+  box.left = box.top = 1;
+  box.right = box.bottom = 2;
+  anim.oldWords = anim.newWords = {box};
+  WordSprite sprite;
+  sprite.maskMode = true;
+  sprite.width = sprite.height = sprite.maskWidth = sprite.maskHeight = 1;
+  sprite.mask = {255, 255, 255};
+  sprite.ink = 0x000000u;
+  anim.oldSprites = {sprite};
+  sprite.ink = 0xFF0000u;  // red
+  anim.newSprites = {sprite};
+  anim.ops = {AlignOp{kAlignKeep, 0, 0}};
+  anim.changedBits = {true};
+
+  now = 25'000'000;  // 25 ms: cross-fade 0.5
+  anim.RenderFrame();
+  // Black at 0.5: 255 → 127.5, rounded 128; then red at 0.5: 128 + 127 / 2
+  // → 192 in red, 128 − 64 = 64 in green and blue.
+  EXPECT_EQ(anim.framePicture.Pixel(1, 1), 0xFFC04040u);
+  EXPECT_EQ(anim.framePicture.Pixel(2, 1), 0xFFFFFFFFu);
+
+  now = 50'000'000;
+  anim.RenderFrame();
+  EXPECT_EQ(anim.framePicture.Pixel(1, 1), 0xFFFF0000u);  // the new ink alone
+}
+
 }  // namespace
 }  // namespace blockview

@@ -205,6 +205,50 @@ TEST_F(BlockPaneTest, SplitAtALineFeedAndJoinAreOneUndoStepEach) {
   EXPECT_EQ(pane_->renderer.layouts.size(), 4u);
 }
 
+// Pixels of the back buffer's row y from x0 up to x1 that have `colour`
+// (a palette colour, 0x00BBGGRR).
+int CountColour(cairo_surface_t* surface, int y, int x0, int x1, uint32_t colour) {
+  cairo_surface_flush(surface);
+  const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                      y * cairo_image_surface_get_stride(surface));
+  const uint32_t wanted = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  int count = 0;
+  for (int x = x0; x < x1; ++x) count += (row[x] & 0xFFFFFFu) == wanted;
+  return count;
+}
+
+// In manual-split mode the split point under the mouse is drawn in the
+// accent colour with longer, thicker dashes; moving off it puts it back.
+TEST_F(BlockPaneTest, TheSplitPointUnderTheMouseShowsInTheAccentColour) {
+  AddBlocks(doc_, {u"Alpha one.\nAlpha two.", u"Beta."});
+  const uint32_t first = doc_.book.blocks[0].id;
+  Open();
+  pane_->SetManualSplitMode(true);
+  Settle();
+  ASSERT_EQ(Layout(first).splitPoints.size(), 1u);
+  const blockview::Rect point = Layout(first).splitPoints[0].rectangle;
+  const wxPoint centre = Centre(point);
+  const uint32_t accent = pane_->renderer.palette[5];
+  // Dashes from 12 right of the point's left edge; a 4-pixel dash covers
+  // the row two above the centre line, a 3-pixel one does not.
+  const int left = point.left + 12, right = point.right;
+
+  pane_->PaintNow();
+  EXPECT_EQ(CountColour(pane_->BackBuffer(), centre.y, left, right, accent), 0);
+  MoveTo(centre);
+  pane_->PaintNow();
+  const int lit = CountColour(pane_->BackBuffer(), centre.y, left, right, accent);
+  // Dashes 10 long alternating with gaps of the panel colour: about half.
+  EXPECT_GT(lit, (right - left) * 2 / 5);
+  EXPECT_LT(lit, (right - left) * 3 / 5 + 10);
+  EXPECT_GT(CountColour(pane_->BackBuffer(), centre.y - 2, left, right, accent), (right - left) * 2 / 5);
+  WritePicture(pane_->BackBuffer(), "block_pane_split_hover.png");
+
+  MoveTo({centre.x, Centre(Layout(first).card).y + 200});
+  pane_->PaintNow();
+  EXPECT_EQ(CountColour(pane_->BackBuffer(), centre.y, left, right, accent), 0);
+}
+
 TEST_F(BlockPaneTest, InsertAndDeleteButtonsActOnlyWhenReleasedOnThemselves) {
   AddBlocks(doc_, {u"First.", u"Second."});
   const uint32_t first = doc_.book.blocks[0].id, second = doc_.book.blocks[1].id;
