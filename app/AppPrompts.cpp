@@ -16,10 +16,20 @@ constexpr std::u16string_view kDefaultFlowFile = u"default_prompt_flow_settings.
 // writes back, is kept beside itself when it is read and before it is
 // written, so that no write loses what it held.
 bool KeepFlowFile(const std::filesystem::path& path) {
-  return platform::KeepJsonFileBeforeWriting(path, "the prompt-flow settings", [](const platform::JsonValue& file) {
-    llm::PromptFlowSettings read;
-    return read.ReadJson(file) ? std::optional(*read.ToJsonDocument().Root()) : std::nullopt;
-  });
+  return platform::KeepJsonFileBeforeWriting(
+      path, "the prompt-flow settings", [](const platform::JsonValue& file) -> std::optional<platform::JsonValue> {
+        llm::PromptFlowSettings read;
+        if (!read.ReadJson(file)) return std::nullopt;
+        platform::JsonValue written = *read.ToJsonDocument().Root();
+        // The old default bridge text is the program's own: its successor
+        // loses nothing of the user's.
+        constexpr const char* kBridge = "previousParagraphsBridgePrompt";
+        const std::string legacy = platform::Utf16ToUtf8(llm::kLegacyPreviousParagraphsBridge);
+        if (const auto bridge = file.find(kBridge); bridge != file.end() && *bridge == legacy) {
+          written[kBridge] = legacy;
+        }
+        return written;
+      });
 }
 
 bool KeepLibraryFile(const std::filesystem::path& path) {

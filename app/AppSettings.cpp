@@ -177,6 +177,14 @@ void WriteExitSettings(platform::ISettingsStore& settings, const AppSettings& va
   for (AppSetting setting : kExitSettings) WriteAppSetting(settings, values, setting, secrets);
 }
 
+bool SaveExitSettings(platform::SettingsStore& store) {
+  // Values go back in their stored form (a flag as 0 or 1, an empty
+  // dictionary name as the default).
+  WriteExitSettings(store, ReadAppSettings(store, nullptr), nullptr);
+  for (AppSetting setting : kExitSettings) store.Resave(KeyOf(setting).section, KeyOf(setting).name);
+  return store.Flush();
+}
+
 int ReadAutosaveMinutes(const platform::ISettingsStore& settings) {
   return settings.GetInt(settingkeys::kAutosaveMinutes.section, settingkeys::kAutosaveMinutes.name,
                          settingkeys::kAutosaveMinutesDefault);

@@ -96,6 +96,12 @@ void WriteAppSetting(platform::ISettingsStore& settings, const AppSettings& valu
 // changes it, at once.
 void WriteExitSettings(platform::ISettingsStore& settings, const AppSettings& values, ISecretStore* secrets);
 
+// The program's end: writes the exit values as the store holds them, each
+// over what the file holds by then even where the program did not change it,
+// and saves. Every other line of the file stays as it is. False, with the
+// store's LastError(), when the file could not be written.
+bool SaveExitSettings(platform::SettingsStore& store);
+
 // Files/AutosaveMinutes, read at each autosave tick.
 int ReadAutosaveMinutes(const platform::ISettingsStore& settings);
 

@@ -1,6 +1,7 @@
 // The program's settings as it uses them while running: reads come from the
-// settings file's values in memory, and every write reaches the file at once,
-// so a setting survives a crash the moment it changes.
+// settings file's values in memory, and every write reaches the file at once
+// (that value alone, over what the file holds then), so a setting survives a
+// crash the moment it changes.
 #pragma once
 
 #include "platform/SettingsStore.h"

@@ -1,6 +1,7 @@
 // JSON file loading, document building and atomic saving.
 #include "platform/JsonFile.h"
 
+#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <vector>
@@ -23,12 +24,27 @@ JsonKind KindOf(const JsonValue& value) {
   return JsonKind::kOther;
 }
 
+// Numbers compare by value, whichever way they were written: 3 and 3.0 are
+// one number, and so are an integer read unsigned and one written signed.
+bool SameNumber(const JsonValue& a, const JsonValue& b) {
+  if (a.is_number_float() || b.is_number_float()) return a.get<double>() == b.get<double>();
+  const auto negative = [](const JsonValue& n) { return !n.is_number_unsigned() && n.get<std::int64_t>() < 0; };
+  const bool aNegative = negative(a);
+  const bool bNegative = negative(b);
+  if (aNegative != bNegative) return false;
+  return aNegative ? a.get<std::int64_t>() == b.get<std::int64_t>() : a.get<std::uint64_t>() == b.get<std::uint64_t>();
+}
+
 // Depth is bounded by the limits every parsed text keeps within.
 std::optional<JsonValue::json_pointer> LeftOut(const JsonValue& file, const JsonValue& written,
                                                const JsonValue::json_pointer& at) {
   const JsonKind kind = KindOf(file);
   if (kind == JsonKind::kNull) return std::nullopt;
   if (kind != KindOf(written)) return at;
+  if (kind == JsonKind::kNumber) return SameNumber(file, written) ? std::nullopt : std::optional(at);
+  if (kind == JsonKind::kBoolean || kind == JsonKind::kString) {
+    return file == written ? std::nullopt : std::optional(at);
+  }
   if (kind == JsonKind::kObject) {
     for (const auto& [key, value] : file.items()) {
       const auto kept = written.find(key);

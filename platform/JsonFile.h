@@ -107,11 +107,11 @@ JsonDocument NewJsonObjectDocument();
 using JsonWriteBack = std::function<std::optional<JsonValue>(const JsonValue& file)>;
 
 // Where `file` holds something that `written` leaves out: a member `written`
-// lacks, an element past its end, or a value of another kind (numbers are
-// one kind, and a null holds nothing). Values of one kind may differ, since
-// readers mend what they read (a negative count becomes 0, an old default
-// text the new one). The place as a JSON Pointer ("" for the root); nothing
-// when `written` holds all of `file`.
+// lacks, an element past its end, or a value written back otherwise (a null
+// holds nothing). A value a reader mends (a negative count made 0, an
+// unknown word the default) is one the file would lose. Numbers compare by
+// value (3 and 3.0 are one) and members in any order. The place as a JSON
+// Pointer ("" for the root); nothing when `written` holds all of `file`.
 std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValue& written);
 
 // The rule for a JSON file that the program reads and later writes back: the

@@ -166,6 +166,68 @@ std::u16string_view TrimRight(std::u16string_view text) {
 
 std::u16string AsciiToUtf16(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+// A value's text as an integer, read as a 32-bit word (so "4294967295" is
+// -1, as a DWORD reads); nothing when it is not a decimal integer in range.
+std::optional<int> IntFromText(std::u16string_view text) {
+  if (text.empty() || text.size() > 24) return std::nullopt;
+  std::string ascii;
+  for (char16_t c : text) {
+    if (c > 0x7F) return std::nullopt;
+    ascii.push_back(static_cast<char>(c));
+  }
+  long long number = 0;
+  const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), number);
+  if (error != std::errc{} || end != ascii.data() + ascii.size()) return std::nullopt;
+  if (number < INT_MIN || number > static_cast<long long>(UINT_MAX)) return std::nullopt;
+  return static_cast<int>(static_cast<unsigned>(number));
+}
+
+std::optional<std::vector<std::uint8_t>> BytesFromText(std::u16string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const long byte = ReadHex(text, i, 2);
+    if (byte < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(byte));
+  }
+  return bytes;
+}
+
+// One line of the file as Load reads it.
+struct LineRead {
+  enum Kind {
+    kSkipped,    // blank or a comment
+    kHeader,     // a good section header: `name`
+    kBadHeader,  // a damaged one: values up to the next good header are skipped
+    kValue,      // `name` and `value`
+    kDamaged,    // anything else
+  };
+  Kind kind = kSkipped;
+  std::u16string name;
+  std::u16string value;
+};
+
+LineRead ReadLine(std::u16string_view line) {
+  line = TrimRight(TrimLeft(line));
+  if (line.empty() || line.front() == u';' || line.front() == u'#') return {};
+  if (line.front() == u'[') {
+    const std::size_t close = FindUnescaped(line, u']', 1);
+    if (close == std::u16string_view::npos) return {LineRead::kBadHeader, {}, {}};
+    const std::u16string_view rest = TrimLeft(line.substr(close + 1));
+    if (!rest.empty() && rest.front() != u';' && rest.front() != u'#') return {LineRead::kBadHeader, {}, {}};
+    auto name = Unescape(line.substr(1, close - 1));
+    if (!name) return {LineRead::kBadHeader, {}, {}};
+    return {LineRead::kHeader, std::move(*name), {}};
+  }
+  const std::size_t equals = FindUnescaped(line, u'=');
+  if (equals == std::u16string_view::npos) return {LineRead::kDamaged, {}, {}};
+  auto name = Unescape(TrimRight(line.substr(0, equals)));
+  auto value = Unescape(TrimLeft(line.substr(equals + 1)));
+  if (!name || !value) return {LineRead::kDamaged, {}, {}};
+  return {LineRead::kValue, std::move(*name), std::move(*value)};
+}
+
 void CreateFolders(const std::filesystem::path& folder) {
   std::filesystem::path partial;
   for (const auto& part : folder) {
@@ -230,20 +292,19 @@ bool SettingsStore::Load() {
   } catch (const std::system_error& error) {
     if (error.code() != std::errc::no_such_file_or_directory) {
       lastError_ = error.what();
-      // Every save writes the whole file: the settings it holds would go.
+      // A save would write over settings never read.
       unread_ = lastError_;
       KeepUnreadFile(nullptr);
       return false;
     }
   }
-  std::size_t damaged = 0;
-  sections_ = ParseText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), damaged);
-  dirty_ = false;
+  // Lines that cannot be read stay in the file: a save writes over only the
+  // lines of the values it writes, and keeps the file first when one of
+  // those cannot be read.
+  sections_ = ParseText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  pending_.clear();
+  deletedSections_.clear();
   lastError_.clear();
-  if (damaged > 0) {
-    unread_ = std::to_string(damaged) + (damaged == 1 ? " line" : " lines") + " of it cannot be read";
-    KeepUnreadFile(nullptr);
-  }
   return true;
 }
 
@@ -257,11 +318,31 @@ bool SettingsStore::KeepUnreadFile(std::string* error) {
 bool SettingsStore::Save() {
   if (!KeepUnreadFile(&lastError_)) return false;
   try {
-    const std::string text = FormatText();
+    // What the file holds now: lines changed by hand since Load, comments and
+    // values the program does not know all stay.
+    std::vector<std::uint8_t> bytes;
+    bool readNow = true;
+    try {
+      bytes = ReadFileBytes(path_, kMaxFileBytes);
+    } catch (const std::system_error& error) {
+      if (error.code() != std::errc::no_such_file_or_directory && error.code() != std::errc::not_a_directory) {
+        // A file that cannot be read now is kept, and every setting written.
+        if (!KeepFileBeside(path_, KeepReason::kUnreadable, "the settings file", error.what(), &lastError_)) {
+          return false;
+        }
+        readNow = false;
+      }
+    }
+    std::optional<std::string> unreadable;
+    const std::string text =
+        readNow ? MergedText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, unreadable) : FormatText();
     // Load refuses a larger file, so writing it would lose every setting.
     if (text.size() > kMaxFileBytes) {
       lastError_ = "the settings would take " + GroupedBytes(text.size()) + ", more than the " +
                    GroupedBytes(kMaxFileBytes) + " a settings file may hold; they were not saved";
+      return false;
+    }
+    if (unreadable && !KeepFileBeside(path_, KeepReason::kUnreadable, "the settings file", *unreadable, &lastError_)) {
       return false;
     }
     CreateFolders(path_.parent_path());
@@ -270,20 +351,21 @@ bool SettingsStore::Save() {
     lastError_ = error.what();
     return false;
   }
-  dirty_ = false;
+  pending_.clear();
+  deletedSections_.clear();
   lastError_.clear();
   return true;
 }
 
-bool SettingsStore::Flush() { return !dirty_ || Save(); }
+bool SettingsStore::Flush() { return !IsDirty() || Save(); }
 
 void SettingsStore::LoadText(std::string_view text) {
-  std::size_t damaged = 0;
-  sections_ = ParseText(text, damaged);
-  dirty_ = false;
+  sections_ = ParseText(text);
+  pending_.clear();
+  deletedSections_.clear();
 }
 
-std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text, std::size_t& damaged) {
+std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Section> sections;
   // Where each section already is, by name, so a file of many names parses
@@ -308,50 +390,33 @@ std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view te
   // npos while no good section header has been read: values there are skipped.
   constexpr std::size_t kNone = std::string_view::npos;
   std::size_t current = kNone;
-  // Takes one line that is neither blank nor a comment; false when it cannot
-  // be read (a header or value line that is damaged, or a value line under
-  // no good header).
-  const auto take = [&](std::u16string_view line) {
-    if (line.front() == u'[') {
-      current = kNone;
-      const std::size_t close = FindUnescaped(line, u']', 1);
-      if (close == std::u16string_view::npos) return false;
-      const std::u16string_view rest = TrimLeft(line.substr(close + 1));
-      if (!rest.empty() && rest.front() != u';' && rest.front() != u'#') return false;
-      auto name = Unescape(line.substr(1, close - 1));
-      if (!name) return false;
-      if (const auto known = sectionAt.find(std::u16string_view(*name)); known != sectionAt.end()) {
-        current = *known;
-      } else {
-        current = sections.size();
-        sections.push_back({std::move(*name), {}});
-        sectionAt.insert(current);
-      }
-      return true;
-    }
-    if (current == kNone) return false;
-    const std::size_t equals = FindUnescaped(line, u'=');
-    if (equals == std::u16string_view::npos) return false;
-    auto name = Unescape(TrimRight(line.substr(0, equals)));
-    auto value = Unescape(TrimLeft(line.substr(equals + 1)));
-    if (!name || !value) return false;
-    if (Value* known = findValue(current, *name)) {
-      known->text = std::move(*value);
-    } else {
-      sections[current].values.push_back({std::move(*name), std::move(*value)});
-    }
-    return true;
-  };
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view bytes = text.substr(start, end - start);
-    const std::u16string wide = Utf8ToUtf16(bytes);
+    LineRead line = ReadLine(Utf8ToUtf16(text.substr(start, end - start)));
     start = end + 1;
-    const std::u16string_view line = TrimRight(TrimLeft(wide));
-    if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
-    // Bytes that are not UTF-8 would come back as U+FFFD when written.
-    if (!take(line) || !IsValidUtf8(bytes)) ++damaged;
+    switch (line.kind) {
+      case LineRead::kSkipped: break;
+      case LineRead::kHeader:
+        if (const auto known = sectionAt.find(std::u16string_view(line.name)); known != sectionAt.end()) {
+          current = *known;
+        } else {
+          current = sections.size();
+          sections.push_back({std::move(line.name), {}});
+          sectionAt.insert(current);
+        }
+        break;
+      case LineRead::kBadHeader: current = kNone; break;
+      case LineRead::kValue:
+        if (current == kNone) break;
+        if (Value* known = findValue(current, line.name)) {
+          known->text = std::move(line.value);
+        } else {
+          sections[current].values.push_back({std::move(line.name), std::move(line.value), Kind::kString});
+        }
+        break;
+      case LineRead::kDamaged: break;
+    }
   }
   return sections;
 }
@@ -381,32 +446,24 @@ const SettingsStore::Value* SettingsStore::FindValue(std::u16string_view section
   return v == s->values.end() ? nullptr : &*v;
 }
 
-void SettingsStore::SetText(std::u16string_view section, std::u16string_view name, std::u16string text) {
+void SettingsStore::SetText(std::u16string_view section, std::u16string_view name, std::u16string text, Kind kind) {
   std::vector<Value>& values = sections_[SectionIndex(sections_, section)].values;
   auto found = std::ranges::find_if(values, [&](const Value& v) { return SameName(v.name, name); });
   if (found == values.end()) {
-    values.push_back({std::u16string(name), std::move(text)});
+    values.push_back({std::u16string(name), std::move(text), kind});
   } else if (found->text != text) {
     found->text = std::move(text);
+    found->kind = kind;
   } else {
+    found->kind = kind;
     return;
   }
-  dirty_ = true;
+  Resave(section, name);
 }
 
 int SettingsStore::GetInt(std::u16string_view section, std::u16string_view name, int defaultValue) const {
   const Value* value = FindValue(section, name);
-  if (value == nullptr || value->text.empty() || value->text.size() > 24) return defaultValue;
-  std::string ascii;
-  for (char16_t c : value->text) {
-    if (c > 0x7F) return defaultValue;
-    ascii.push_back(static_cast<char>(c));
-  }
-  long long number = 0;
-  const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), number);
-  if (error != std::errc{} || end != ascii.data() + ascii.size()) return defaultValue;
-  if (number < INT_MIN || number > static_cast<long long>(UINT_MAX)) return defaultValue;
-  return static_cast<int>(static_cast<unsigned>(number));
+  return value ? IntFromText(value->text).value_or(defaultValue) : defaultValue;
 }
 
 std::u16string SettingsStore::GetString(std::u16string_view section, std::u16string_view name,
@@ -418,24 +475,16 @@ std::u16string SettingsStore::GetString(std::u16string_view section, std::u16str
 std::optional<std::vector<std::uint8_t>> SettingsStore::GetBinary(std::u16string_view section,
                                                                   std::u16string_view name) const {
   const Value* value = FindValue(section, name);
-  if (value == nullptr || value->text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(value->text.size() / 2);
-  for (std::size_t i = 0; i < value->text.size(); i += 2) {
-    const long byte = ReadHex(value->text, i, 2);
-    if (byte < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(byte));
-  }
-  return bytes;
+  return value ? BytesFromText(value->text) : std::nullopt;
 }
 
 void SettingsStore::WriteInt(std::u16string_view section, std::u16string_view name, int value) {
-  SetText(section, name, AsciiToUtf16(FormatInt(value)));
+  SetText(section, name, AsciiToUtf16(FormatInt(value)), Kind::kInt);
 }
 
 void SettingsStore::WriteString(std::u16string_view section, std::u16string_view name,
                                 std::u16string_view value) {
-  SetText(section, name, std::u16string(value));
+  SetText(section, name, std::u16string(value), Kind::kString);
 }
 
 void SettingsStore::WriteBinary(std::u16string_view section, std::u16string_view name,
@@ -447,17 +496,128 @@ void SettingsStore::WriteBinary(std::u16string_view section, std::u16string_view
     text.push_back(kDigits[byte >> 4]);
     text.push_back(kDigits[byte & 0xF]);
   }
-  SetText(section, name, std::move(text));
+  SetText(section, name, std::move(text), Kind::kBinary);
 }
 
 void SettingsStore::DeleteValue(std::u16string_view section, std::u16string_view name) {
   auto s = std::ranges::find_if(sections_, [&](const Section& x) { return SameName(x.name, section); });
   if (s == sections_.end()) return;
-  if (std::erase_if(s->values, [&](const Value& v) { return SameName(v.name, name); }) > 0) dirty_ = true;
+  if (std::erase_if(s->values, [&](const Value& v) { return SameName(v.name, name); }) > 0) Resave(section, name);
 }
 
 void SettingsStore::DeleteSection(std::u16string_view section) {
-  if (std::erase_if(sections_, [&](const Section& s) { return SameName(s.name, section); }) > 0) dirty_ = true;
+  if (std::erase_if(sections_, [&](const Section& s) { return SameName(s.name, section); }) == 0) return;
+  std::erase_if(pending_, [&](const PendingValue& p) { return SameName(p.section, section); });
+  if (std::ranges::none_of(deletedSections_, [&](const std::u16string& s) { return SameName(s, section); })) {
+    deletedSections_.emplace_back(section);
+  }
+}
+
+void SettingsStore::Resave(std::u16string_view section, std::u16string_view name) {
+  const bool known = std::ranges::any_of(
+      pending_, [&](const PendingValue& p) { return SameName(p.section, section) && SameName(p.name, name); });
+  if (!known) pending_.push_back({std::u16string(section), std::u16string(name)});
+}
+
+std::string SettingsStore::MergedText(std::string_view text, std::optional<std::string>& unreadable) const {
+  // The file's lines as they stand, each with what Load reads in it.
+  struct Line {
+    std::string bytes;
+    LineRead read;
+  };
+  std::vector<Line> lines;
+  if (text.empty()) lines.push_back({"; Quillfern settings", {}});
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view bytes = text.substr(start, end - start);
+    start = end + 1;
+    if (lines.empty() && bytes.starts_with("\xEF\xBB\xBF")) {
+      lines.push_back({std::string(bytes), ReadLine(Utf8ToUtf16(bytes.substr(3)))});
+    } else {
+      lines.push_back({std::string(bytes), ReadLine(Utf8ToUtf16(bytes))});
+    }
+  }
+  // Calls `visit` (line index, the section it stands in or null) for every
+  // line; values under a damaged header stand in none.
+  const auto walk = [&lines](const auto& visit) {
+    const std::u16string* section = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const LineRead& read = lines[i].read;
+      if (read.kind == LineRead::kHeader) section = &read.name;
+      if (read.kind == LineRead::kBadHeader) section = nullptr;
+      visit(i, section);
+    }
+  };
+  const auto isHeader = [](const Line& line) {
+    return line.read.kind == LineRead::kHeader || line.read.kind == LineRead::kBadHeader;
+  };
+
+  for (const std::u16string& gone : deletedSections_) {
+    std::vector<Line> kept;
+    bool inside = false;
+    for (Line& line : lines) {
+      if (isHeader(line)) inside = line.read.kind == LineRead::kHeader && SameName(line.read.name, gone);
+      if (!inside) kept.push_back(std::move(line));
+    }
+    lines = std::move(kept);
+  }
+
+  for (const PendingValue& change : pending_) {
+    std::vector<std::size_t> found;
+    walk([&](std::size_t i, const std::u16string* section) {
+      if (section && lines[i].read.kind == LineRead::kValue && SameName(*section, change.section) &&
+          SameName(lines[i].read.name, change.name)) {
+        found.push_back(i);
+      }
+    });
+    const Value* value = FindValue(change.section, change.name);
+    if (!value) {
+      for (auto i = found.rbegin(); i != found.rend(); ++i) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*i));
+      }
+      continue;
+    }
+    std::string line = Utf16ToUtf8(Escape(value->name, Role::Name) + u'=' + Escape(value->text, Role::Value));
+    if (!found.empty()) {
+      // The value read last is the one replaced; one the program cannot read
+      // as what it writes there goes only once the file is kept.
+      Line& old = lines[found.back()];
+      const bool readable = IsValidUtf8(old.bytes) && (value->kind != Kind::kInt || IntFromText(old.read.value)) &&
+                            (value->kind != Kind::kBinary || BytesFromText(old.read.value));
+      if (!readable && !unreadable) {
+        unreadable = "the value \"" + Utf16ToUtf8(old.read.name) + "\" of [" + Utf16ToUtf8(change.section) +
+                     "] cannot be read";
+      }
+      LineRead read = ReadLine(Utf8ToUtf16(line));
+      old = {std::move(line), std::move(read)};
+      continue;
+    }
+    // A new value goes after the last value of its section's last header.
+    std::optional<std::size_t> after;
+    walk([&](std::size_t i, const std::u16string* section) {
+      if (lines[i].read.kind == LineRead::kHeader && SameName(lines[i].read.name, change.section)) {
+        after = i;
+      } else if (after && section && SameName(*section, change.section) && lines[i].read.kind == LineRead::kValue) {
+        after = i;
+      }
+    });
+    Line added{line, ReadLine(Utf8ToUtf16(line))};
+    if (after) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*after + 1), std::move(added));
+      continue;
+    }
+    const Section& owner =
+        *std::ranges::find_if(sections_, [&](const Section& x) { return SameName(x.name, change.section); });
+    const std::string header = Utf16ToUtf8(u"[" + Escape(owner.name, Role::Section) + u"]");
+    lines.push_back({"", {}});
+    lines.push_back({header, ReadLine(Utf8ToUtf16(header))});
+    lines.push_back(std::move(added));
+  }
+
+  std::string merged;
+  for (const Line& line : lines) merged += line.bytes + '\n';
+  return merged;
 }
 
 }  // namespace platform

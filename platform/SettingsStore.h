@@ -38,8 +38,11 @@ class ISettingsStore {
 std::filesystem::path DefaultSettingsPath();
 
 // The settings file. Nothing touches the disk but Load(), Save() and Flush():
-// writes change memory and mark the store dirty, and the destructor never
-// saves. Not thread-safe; the UI thread owns it.
+// writes change memory and mark the value for saving, and the destructor
+// never saves. A save writes only the values marked since the last one, each
+// over what the file holds at that moment, so comments, values the program
+// does not know and lines changed by hand while it runs all stay; memory is
+// never read again from the file. Not thread-safe; the UI thread owns it.
 //
 // File format (UTF-8, LF line ends, sections and values in the order they
 // were first written):
@@ -54,7 +57,8 @@ std::filesystem::path DefaultSettingsPath();
 // ']' in a section name). Any other escaped character stands for itself.
 // Reading skips blank lines, lines starting with ';' or '#', and damaged
 // lines; after a damaged section header, values are skipped up to the next
-// good header. A later duplicate value replaces the earlier one.
+// good header. A later duplicate value replaces the earlier one, and is the
+// one a save replaces; a new value goes after the last value of its section.
 class SettingsStore final : public ISettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path path);
@@ -62,29 +66,38 @@ class SettingsStore final : public ISettingsStore {
 
   const std::filesystem::path& Path() const { return path_; }
 
-  // Replaces the values in memory with the file's. A missing file gives an
-  // empty store and counts as success. On failure the values in memory stay
-  // as they were, LastError() says why, and the answer is false. A file that
-  // cannot be read, or that holds lines that cannot be (damaged, or not
-  // UTF-8), is kept beside itself at once (platform::KeepFileBeside), since
-  // the next Save writes the whole file from what was read.
+  // Replaces the values in memory with the file's, and forgets the values
+  // marked for saving. A missing file gives an empty store and counts as
+  // success. On failure the values in memory stay as they were, LastError()
+  // says why, and the answer is false. A file that cannot be read is kept
+  // beside itself at once (platform::KeepFileBeside). Lines that cannot be
+  // read (damaged, or not UTF-8) are skipped and stay in the file.
   bool Load();
-  // Writes every value atomically (mode 0600), creating missing folders with
-  // mode 0700; a settings file that is a symbolic link is replaced where the
-  // link leads. Settings larger than Load accepts (16 MiB) are refused, not
-  // written; so is the file when Load could not read it whole and it could
-  // not be kept beside itself. On failure the previous file is untouched,
-  // LastError() says why, the store stays dirty and the answer is false.
+  // Reads the file as it is now, writes the marked values over it (a value
+  // deleted from memory leaves the file) and replaces it atomically (mode
+  // 0600), creating missing folders with mode 0700; a settings file that is a
+  // symbolic link is replaced where the link leads. A missing file starts as
+  // a new one. The file is kept beside itself first when a marked value
+  // replaces a line the program cannot read as what it writes there (not
+  // UTF-8, or not an integer where an integer goes), when it cannot be read
+  // now (then every value in memory is written), and when Load could not read
+  // it; a file that cannot be kept is not written. Settings larger than
+  // Load accepts (16 MiB) are refused, not written. On failure the previous
+  // file is untouched, LastError() says why, the values stay marked and the
+  // answer is false.
   bool Save();
   // Save() when there are unsaved writes; true when there is nothing to do.
   bool Flush();
   // Replaces the values in memory with those of a settings file's text, as
-  // Load() reads it, and marks the store clean; SavedText() is the text Save()
-  // would write. For readers of text that does not come from the file, and
-  // for tests.
+  // Load() reads it, and marks nothing for saving; SavedText() is the text of
+  // every value as a new file holds it. For readers of text that does not
+  // come from the file, and for tests.
   void LoadText(std::string_view text);
   std::string SavedText() const { return FormatText(); }
-  bool IsDirty() const { return dirty_; }
+  // Marks the value for the next save as memory holds it, changed or not:
+  // for values the program writes back whatever the file holds by then.
+  void Resave(std::u16string_view section, std::u16string_view name);
+  bool IsDirty() const { return !pending_.empty() || !deletedSections_.empty(); }
   const std::string& LastError() const { return lastError_; }
 
   int GetInt(std::u16string_view section, std::u16string_view name, int defaultValue) const override;
@@ -101,30 +114,40 @@ class SettingsStore final : public ISettingsStore {
   void DeleteSection(std::u16string_view section) override;
 
  private:
+  // What a value was last written as; a value read from the file is text.
+  enum class Kind { kString, kInt, kBinary };
   struct Value {
     std::u16string name;
     std::u16string text;  // integers and hex as ASCII text
+    Kind kind = Kind::kString;
+  };
+  struct PendingValue {
+    std::u16string section;
+    std::u16string name;
   };
   struct Section {
     std::u16string name;
     std::vector<Value> values;
   };
 
-  // `damaged` counts the lines that are neither blank nor comments and could
-  // not be read, or not as they stand.
-  static std::vector<Section> ParseText(std::string_view text, std::size_t& damaged);
-  // Keeps the file beside itself when Load could not read it whole; true
-  // once it is kept, or when it need not be.
+  static std::vector<Section> ParseText(std::string_view text);
+  // Keeps the file beside itself when Load could not read it; true once it
+  // is kept, or when it need not be.
   bool KeepUnreadFile(std::string* error);
   // Finds the section, adding it when missing.
   static std::size_t SectionIndex(std::vector<Section>& sections, std::u16string_view name);
   std::string FormatText() const;
+  // `text` (the file's bytes) with the marked values written over it;
+  // `unreadable` says why when a line it replaces cannot be read.
+  std::string MergedText(std::string_view text, std::optional<std::string>& unreadable) const;
   const Value* FindValue(std::u16string_view section, std::u16string_view name) const;
-  void SetText(std::u16string_view section, std::u16string_view name, std::u16string text);
+  void SetText(std::u16string_view section, std::u16string_view name, std::u16string text, Kind kind);
 
   std::filesystem::path path_;
   std::vector<Section> sections_;
-  bool dirty_ = false;
+  // Marked for the next save, in the order first marked.
+  std::vector<PendingValue> pending_;
+  std::vector<std::u16string> deletedSections_;
   std::string lastError_;
   // Why the file must be kept beside itself before the next save.
   std::optional<std::string> unread_;

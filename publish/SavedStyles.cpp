@@ -199,6 +199,17 @@ bool SaveStyle(const fs::path& folder, std::u16string_view name, const HouseStyl
       error = "The Documents folder could not be found.";
       return false;
     }
+    // A style can carry values the file's reader refuses (a forced style's
+    // scale above 100): saved, it would show as damaged from then on.
+    const std::string text = typeset::WriteStyleFile(trimmed, style);
+    std::u16string readName;
+    HouseStyle readStyle;
+    std::string refusal;
+    if (!typeset::ParseStyleFile(text, readName, readStyle, &refusal)) {
+      if (refusal.starts_with("line ")) refusal.erase(0, refusal.find(": ") + 2);
+      error = "A saved style cannot hold this style's values (" + refusal + ").";
+      return false;
+    }
     if (!replace && SavedStyleFileConflicts(folder, trimmed)) {
       error = "A different saved style already uses that file name.";
       return false;
@@ -213,7 +224,7 @@ bool SaveStyle(const fs::path& folder, std::u16string_view name, const HouseStyl
     platform::AtomicWriteOptions options;
     options.ops = ops;
     try {
-      platform::WriteFileAtomically(target, typeset::WriteStyleFile(trimmed, style), options);
+      platform::WriteFileAtomically(target, text, options);
     } catch (const std::system_error& failure) {
       // The helper has removed its temporary file and left the target alone.
       const std::string_view what = failure.what();

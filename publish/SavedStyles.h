@@ -45,7 +45,9 @@ bool ReadStyleFileText(const std::filesystem::path& path, std::string& text, std
 
 // Saves `style` under the trimmed `name` in the folder (SavedStylesFolder()
 // when not given), creating it. Unless `replace`, refuses to overwrite a file
-// that holds a different or damaged style. The file is written beside the
+// that holds a different or damaged style, and refuses a style whose file
+// would not read back (a value past the reader's limits, such as a scale
+// above 100). The file is written beside the
 // target and renamed over it, so a failure leaves the previous file as it
 // was and no temporary file. False with a message for the user on failure.
 bool SaveStyle(std::u16string_view name, const HouseStyle& style, std::string& error, bool replace);

@@ -118,12 +118,7 @@ int QuillfernApp::OnExit() {
 }
 
 void QuillfernApp::ReleaseAtExit() {
-  if (store_) {
-    // The values kept until exit go back in their stored form (a flag as 0
-    // or 1, an empty dictionary name as the default).
-    app::WriteExitSettings(*store_, app::ReadAppSettings(*store_, nullptr), nullptr);
-    store_->Flush();
-  }
+  if (store_ && !app::SaveExitSettings(*store_)) platform::LogNotice("settings: " + store_->LastError());
   document::ReleaseUntitledAutosaveLock();
   pictureeditor::ui::FreeFontFlyoutCaches();
 }

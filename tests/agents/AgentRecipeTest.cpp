@@ -200,6 +200,13 @@ TEST_F(RecipeFile, TheApplicationFileIsKeptBesideWhenItHoldsMoreOrCannotBeRead) 
       {"a step of a later version", R"({"recipes": [{"id": "a", "name": "A", "steps": [{"type": "Translate"}]}]})",
        u"a", "quillfern_agent_recipe.earlier.json"},
       {"one bracket missing", broken, u"cleanup_draft", "quillfern_agent_recipe.unreadable.json"},
+      // Values the reader mends are written back otherwise.
+      {"a write mode of a later version",
+       R"({"recipes": [{"id": "a", "name": "A", "steps": [{"type": "AiLoopText", "writeMode": "Replace"}]}]})", u"a",
+       "quillfern_agent_recipe.earlier.json"},
+      {"a count with a fraction",
+       R"({"recipes": [{"id": "a", "name": "A", "steps": [{"type": "AiLoopText", "minVersions": 2.5}]}]})", u"a",
+       "quillfern_agent_recipe.earlier.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,6 +82,17 @@ TEST_F(AppPromptsTest, PromptFilesNotReadWholeAreKeptBesideTheNewOnes) {
       {"settings of a later version", Settings() / "default_prompt_flow_settings.json",
        R"({"systemPrompt": "Mine", "chatPrompt": "a later setting"})",
        Settings() / "default_prompt_flow_settings.earlier.json"},
+      // Values the readers mend are written back otherwise: the built-in
+      // prompts in place of the user's, a limit of 0 for one with a fraction.
+      {"a library whose entries have no name", folder / "prompt_library.json",
+       R"({"items": [{"prompt": "My prompt: {current_variation}"}]})", folder / "prompt_library.earlier.json"},
+      {"a library entry with an empty name", folder / "prompt_library.json",
+       R"({"items": [{"name": "", "prompt": "My prompt: {current_variation}"}]})",
+       folder / "prompt_library.earlier.json"},
+      {"a summary limit written as a fraction", Settings() / "default_prompt_flow_settings.json",
+       R"({"summaryCountLimit": 3.0})", Settings() / "default_prompt_flow_settings.earlier.json"},
+      {"a lore limit with a fraction", Settings() / "default_prompt_flow_settings.json",
+       R"({"loreCountLimit": 7.5, "systemPrompt": "Mine"})", Settings() / "default_prompt_flow_settings.earlier.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +121,29 @@ TEST_F(AppPromptsTest, PromptFilesNotReadWholeAreKeptBesideTheNewOnes) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 3u);  // the two prompt files and the one kept
   }
+}
+
+// What the readers keep as it was, however it is spelled, keeps nothing
+// beside: members in another order, the program's old default bridge text
+// (replaced by the new one), a limit the reader keeps.
+TEST_F(AppPromptsTest, FilesWrittenBackAsTheyWereAreNotKept) {
+  const fs::path folder = home.Path() / "Documents" / "Quillfern";
+  apptest::WriteText(Settings() / "default_prompt_flow_settings.json",
+                     R"({"summaryCountLimit": 3, "systemPrompt": "Mine", "previousParagraphsBridgePrompt": )"
+                     R"("Continue the writing, maintaining the established style and voice.", "loreCountLimit": 0})");
+  apptest::WriteText(folder / "prompt_library.json",
+                     R"({"items": [{"prompt": "p", "name": "Mine"}, {"name": "No prompt"}]})");
+  platform::TakeKeptFileNotices();
+  app::AppPrompts prompts;
+  prompts.Load();
+  EXPECT_EQ(prompts.flow.summaryCountLimit, 3);
+  EXPECT_EQ(prompts.library.size(), 2u);
+  ASSERT_TRUE(prompts.SaveFlow());
+  ASSERT_TRUE(prompts.SaveLibrary());
+  EXPECT_EQ(platform::TakeKeptFileNotices(), u"");
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "platform/KeptFiles.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -185,6 +186,31 @@ TEST_F(SettingsTest, ValueChangedWhileRunningIsNeitherReadNorOverwrittenAtExit) 
   EXPECT_FALSE(read.showWhitespace);
   EXPECT_EQ(Stored(AppSetting::kShowWhitespace), u"1");
   EXPECT_EQ(Stored(AppSetting::kIncludeModel), u"0");  // an exit value: the member wins
+}
+
+// The program's end writes its exit values over the file as it is then;
+// whatever else the file holds, changed by hand while the program ran or
+// never read by it, stays. A value it could not read is kept beside first.
+TEST_F(SettingsTest, ExitWritesItsValuesOverTheFileAsItIsThen) {
+  const std::string start =
+      "; mine\n[View]\nShowWhitespace=0\n[OpenAI]\nIncludeModel=5\nBaseUrl=http://a\n"
+      "[Chunking]\nMaxBlockLength=1200.5\nDetectChapters=true\n";
+  apptest::WriteText(store.Path(), start);
+  ASSERT_TRUE(store.Load());
+  platform::TakeKeptFileNotices();
+  const std::string byHand =
+      "; mine\n[View]\nShowWhitespace=1\n[OpenAI]\nIncludeModel=5\nBaseUrl=http://b\n# added\n"
+      "[Chunking]\nMaxBlockLength=1200.5\nDetectChapters=true\n[Hand]\nx=1\n";
+  apptest::WriteText(store.Path(), byHand);
+  ASSERT_TRUE(app::SaveExitSettings(store)) << store.LastError();
+  EXPECT_EQ(apptest::ReadText(store.Path()),
+            "; mine\n[View]\nShowWhitespace=1\n[OpenAI]\nIncludeModel=1\nBaseUrl=http://a\nApiKey=\n"
+            "DefaultModel=unsloth/qwen3.5-4b\n# added\n[Chunking]\nMaxBlockLength=1200\nDetectChapters=1\n"
+            "OrphanMaxLength=200\nMaxHeadingLength=200\n[Hand]\nx=1\n\n[Spell]\nDictAff=en_US.aff\n"
+            "DictDic=en_US.dic\n\n[Script]\nLiveAnalysis=1\n");
+  EXPECT_EQ(apptest::ReadText(folder.Path() / "Quillfern.unreadable.ini"), byHand);
+  EXPECT_EQ(platform::TakeKeptFileNotices(),
+            u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
 }
 
 TEST_F(SettingsTest, ApiKeyLivesInTheKeyringWhenOneAnswers) {

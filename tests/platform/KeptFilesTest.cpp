@@ -129,9 +129,17 @@ TEST(KeptFilesTest, WhatAWriteBackLeavesOut) {
   };
   const Case cases[] = {
       {R"({"a": 1, "b": "x"})", R"({"a": 1, "b": "x", "c": true})", std::nullopt},  // defaults filled in
-      {R"({"limit": -3, "text": "old"})", R"({"limit": 0, "text": "new"})", std::nullopt},  // values mended
-      {R"({"limit": 2.5})", R"({"limit": 0})", std::nullopt},                            // numbers are one kind
+      {R"({"limit": 3.0, "b": 1, "a": 2})", R"({"a": 2, "b": 1, "limit": 3})", std::nullopt},  // spelled otherwise
+      {R"({"limit": 3})", R"({"limit": 3.0})", std::nullopt},
       {R"({"text": null})", R"({"text": "default"})", std::nullopt},                     // a null holds nothing
+      // Values a reader mends are written back otherwise.
+      {R"({"limit": -3, "text": "old"})", R"({"limit": 0, "text": "old"})", "/limit"},
+      {R"({"limit": 2.5})", R"({"limit": 0})", "/limit"},
+      {R"({"limit": -1})", R"({"limit": 18446744073709551615})", "/limit"},
+      {R"({"mode": "Later", "on": true})", R"({"mode": "AddNewVariation", "on": true})", "/mode"},
+      {R"({"on": true})", R"({"on": false})", "/on"},
+      {R"({"items": [{"prompt": "mine"}]})", R"({"items": [{"name": "built-in", "prompt": "theirs"}]})",
+       "/items/0/prompt"},
       {R"({"items": []})", R"({"items": [{"name": "built-in"}]})", std::nullopt},
       {R"({"a": 1, "later": {"x": 1}})", R"({"a": 1})", "/later"},
       {R"({"limit": "3"})", R"({"limit": 0})", "/limit"},

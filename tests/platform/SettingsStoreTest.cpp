@@ -295,45 +295,130 @@ TEST_F(SettingsStoreTest, FailedSaveAndLoadSayWhyAndLoseNothing) {
   EXPECT_EQ(store.GetInt(u"A", u"b", 0), 3);
 }
 
-// Every save writes the whole file from what was read: a file read only in
-// part (one bracket missing, as a hand edit leaves it) or not at all is kept
-// beside itself first, and the user told once.
+// A file that cannot be read at all (too large, say) is kept beside itself
+// when it is read, since a save then writes every value from memory. Lines
+// that cannot be read (a damaged header, as a hand edit leaves it) stay where
+// they are; a save that writes over one (a value that is not UTF-8) keeps
+// the file first. The user is told once.
 TEST_F(SettingsStoreTest, AFileNotReadWholeIsKeptBesideBeforeItIsWrittenOver) {
   struct Case {
     const char* name;
     std::string bytes;
     bool loads;
+    bool keptAtLoad;
+    bool kept;
   };
   const Case cases[] = {
-      {"a damaged header", "; mine\n[OpenAI\nBaseUrl=http://127.0.0.1:8080\n[View]\nTheme=2\n", true},
-      {"a value that is not UTF-8", "[View]\nTheme=2\n[Spell]\nDictAff=fran\xE7" "ais.aff\n", true},
-      {"too large to read", "[View]\nTheme=2\n" + std::string(16 << 20, ';'), false},
+      {"a damaged header", "; mine\n[OpenAI\nBaseUrl=http://127.0.0.1:8080\n[View]\nTheme=2\n", true, false, false},
+      {"a value that is not UTF-8", "[View]\nTheme=2\n[Spell]\nDictAff=fran\xE7" "ais.aff\n", true, false, true},
+      {"too large to read", "[View]\nTheme=2\n" + std::string(16 << 20, ';'), false, true, true},
   };
   const fs::path kept = path_.parent_path() / "Quillfern.unreadable.ini";
+  const std::vector<std::uint8_t> none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(path_.parent_path());
     WriteFile(c.bytes);
+    const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
     std::vector<std::string> logged;
     const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
     platform::TakeKeptFileNotices();
     platform::SettingsStore store(path_);
     EXPECT_EQ(store.Load(), c.loads) << store.LastError();
     EXPECT_EQ(store.GetInt(u"View", u"Theme", 0), c.loads ? 2 : 0);
-    EXPECT_EQ(platform::ReadFileBytes(kept, 32 << 20), std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(fs::exists(kept), c.keptAtLoad);
     store.WriteInt(u"View", u"Theme", 3);
+    store.WriteString(u"Spell", u"DictAff", u"de_DE.aff");
     ASSERT_TRUE(store.Save()) << store.LastError();
     ASSERT_TRUE(store.Load());
     ASSERT_TRUE(store.Save());
     platform::SetLogSink(previous);
     EXPECT_EQ(Reloaded().GetInt(u"View", u"Theme", 0), 3);
-    EXPECT_EQ(platform::ReadFileBytes(kept, 32 << 20), std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 2);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("the settings file"), std::string::npos) << logged[0];
-    EXPECT_EQ(platform::TakeKeptFileNotices(),
-              u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
+    EXPECT_EQ(Reloaded().GetString(u"Spell", u"DictAff", u""), u"de_DE.aff");
+    EXPECT_EQ(fs::exists(kept) ? platform::ReadFileBytes(kept, 32 << 20) : none, c.kept ? bytes : none);
+    EXPECT_EQ(std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), c.kept ? 2 : 1);
+    ASSERT_EQ(logged.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_NE(logged[0].find("the settings file"), std::string::npos) << logged[0];
+      EXPECT_EQ(platform::TakeKeptFileNotices(),
+                u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
+    } else {
+      EXPECT_NE(ReadFile().find("[OpenAI\nBaseUrl=http://127.0.0.1:8080\n"), std::string::npos) << ReadFile();
+      EXPECT_EQ(platform::TakeKeptFileNotices(), u"");
+    }
   }
+}
+
+// A save writes the values the program changed, each over what the file
+// holds then: comments, values the program does not know and lines changed
+// by hand while it runs all stay, and memory is not read again.
+TEST_F(SettingsStoreTest, ASaveWritesItsValuesOverTheFileAsItIsThen) {
+  WriteFile("; my notes\n# more notes\n[View]\nTheme=2\nShowWhitespace=0\nLater=kept\n\n; the connection\n"
+            "[OpenAI]\nBaseUrl=http://a\n[Recent]\nFile1=a\nFile2=b\n");
+  platform::SettingsStore store = Reloaded();
+  const std::string byHand =
+      "; my notes\n# more notes\n[View]\nTheme=2\nShowWhitespace=1\nLater=kept\n\n; the connection\n"
+      "[OpenAI]\nBaseUrl=http://a\n[Recent]\nFile1=a\nFile2=b\n[Hand]\nx=1";
+  WriteFile(byHand);
+  EXPECT_TRUE(store.Flush());  // nothing changed: nothing written
+  EXPECT_EQ(ReadFile(), byHand);
+
+  store.WriteInt(u"View", u"Theme", 3);
+  store.WriteString(u"OpenAI", u"DefaultModel", u"m");
+  store.WriteInt(u"Spell", u"n", 1);
+  store.DeleteValue(u"Recent", u"File2");
+  EXPECT_EQ(store.GetInt(u"View", u"ShowWhitespace", 9), 0);
+  ASSERT_TRUE(store.Save()) << store.LastError();
+  EXPECT_EQ(ReadFile(),
+            "; my notes\n# more notes\n[View]\nTheme=3\nShowWhitespace=1\nLater=kept\n\n; the connection\n"
+            "[OpenAI]\nBaseUrl=http://a\nDefaultModel=m\n[Recent]\nFile1=a\n[Hand]\nx=1\n\n[Spell]\nn=1\n");
+  EXPECT_EQ(ModeOf(path_), 0600u);
+
+  store.DeleteSection(u"Recent");
+  store.WriteInt(u"Recent", u"File1", 5);
+  ASSERT_TRUE(store.Save()) << store.LastError();
+  EXPECT_EQ(ReadFile(),
+            "; my notes\n# more notes\n[View]\nTheme=3\nShowWhitespace=1\nLater=kept\n\n; the connection\n"
+            "[OpenAI]\nBaseUrl=http://a\nDefaultModel=m\n[Hand]\nx=1\n\n[Spell]\nn=1\n\n[Recent]\nFile1=5\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 1);
+}
+
+// A value the program cannot read (a word or a fraction where it reads an
+// integer) stays in the file until the program writes that value; then the
+// file is kept beside itself first, once.
+TEST_F(SettingsStoreTest, AValueTheProgramCannotReadIsKeptBeforeItIsWrittenOver) {
+  const std::string bytes =
+      "[OpenAI]\nIncludeModel=yes\n[Chunking]\nMaxBlockLength=1200.5\nDetectChapters=true\nOrphanMaxLength=200\n"
+      "[View]\nTheme=2\n";
+  WriteFile(bytes);
+  std::vector<std::string> logged;
+  const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+  platform::TakeKeptFileNotices();
+  platform::SettingsStore store = Reloaded();
+  store.WriteInt(u"View", u"Theme", 3);
+  store.WriteInt(u"Chunking", u"OrphanMaxLength", 100);
+  ASSERT_TRUE(store.Save()) << store.LastError();
+  const fs::path kept = path_.parent_path() / "Quillfern.unreadable.ini";
+  EXPECT_FALSE(fs::exists(kept));
+  const std::string before = ReadFile();
+  EXPECT_NE(before.find("IncludeModel=yes\n"), std::string::npos) << before;
+
+  store.WriteInt(u"OpenAI", u"IncludeModel", 0);
+  store.WriteInt(u"Chunking", u"MaxBlockLength", 1200);
+  store.WriteInt(u"Chunking", u"DetectChapters", 1);
+  ASSERT_TRUE(store.Save()) << store.LastError();
+  EXPECT_EQ(platform::ReadFileBytes(kept), std::vector<std::uint8_t>(before.begin(), before.end()));
+  EXPECT_EQ(ReadFile(),
+            "[OpenAI]\nIncludeModel=0\n[Chunking]\nMaxBlockLength=1200\nDetectChapters=1\nOrphanMaxLength=100\n"
+            "[View]\nTheme=3\n");
+  for (const char16_t* name : {u"MaxBlockLength", u"DetectChapters"}) store.Resave(u"Chunking", name);
+  ASSERT_TRUE(store.Save()) << store.LastError();
+  platform::SetLogSink(previous);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 2);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("\"IncludeModel\" of [OpenAI] cannot be read"), std::string::npos) << logged[0];
+  EXPECT_EQ(platform::TakeKeptFileNotices(),
+            u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
 }
 
 TEST_F(SettingsStoreTest, DefaultPathIsUnderTheConfigFolder) {
@@ -358,9 +443,9 @@ TEST_F(SettingsStoreTest, SettingsTooLargeToLoadAreNeverSaved) {
   ASSERT_TRUE(store.Load());
   store.WriteString(u"A", u"huge", std::u16string(9 << 20, u'\u00E9'));  // two UTF-8 bytes each: 18 MB
   EXPECT_FALSE(store.Save());
-  // "; Quillfern settings\n" (21), "\n[A]\n" (5), "b=1\n" (4), "huge=" (5), 18,874,368 bytes and "\n".
+  // The file's "[A]\nb=1\n" (8), "huge=" (5), 18,874,368 bytes and "\n".
   EXPECT_EQ(store.LastError(),
-            "the settings would take 18,874,404 bytes, more than the 16,777,216 bytes a settings file may hold; they "
+            "the settings would take 18,874,382 bytes, more than the 16,777,216 bytes a settings file may hold; they "
             "were not saved");
   EXPECT_EQ(ReadFile(), before);
   EXPECT_TRUE(store.IsDirty());

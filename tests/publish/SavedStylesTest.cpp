@@ -196,6 +196,28 @@ TEST_F(SavedStylesTest, SavesAndRefusesToOverwriteAnotherStyle) {
   EXPECT_TRUE(error.starts_with("Cannot create the styles folder: ")) << error;
 }
 
+// A forced style can carry a scale the file's reader refuses: such a style
+// is not saved, so no saved style turns damaged after a save that succeeded.
+TEST_F(SavedStylesTest, AStyleTheReaderWouldRefuseIsNotSaved) {
+  std::string error;
+  HouseStyle style = model::FindBuiltInHouseStyle("prose.classic");
+  style.titleScale = 100;  // the largest scale a file holds
+  ASSERT_TRUE(SaveStyle(folder_, u"Large", style, error, false)) << error;
+  EXPECT_TRUE(LoadSavedStyle(folder_ / "Large.quillfernstyle").style == style);
+
+  style.titleScale = 150;
+  EXPECT_FALSE(SaveStyle(folder_, u"Large", style, error, false));
+  EXPECT_EQ(error, "A saved style cannot hold this style's values (bad value for \"titleScale\").");
+  style.titleScale = 1;
+  style.sceneScale = 100.5;
+  EXPECT_FALSE(SaveStyle(folder_, u"Huge", style, error, true));
+  EXPECT_EQ(error, "A saved style cannot hold this style's values (bad value for \"sceneScale\").");
+  EXPECT_EQ(Files(), std::vector<std::string>{"Large.quillfernstyle"});
+  const model::SavedHouseStyle kept = LoadSavedStyle(folder_ / "Large.quillfernstyle");
+  ASSERT_TRUE(kept.loaded) << kept.error;
+  EXPECT_EQ(kept.style.titleScale, 100);
+}
+
 TEST_F(SavedStylesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const HouseStyle old = model::FindBuiltInHouseStyle("prose.classic");
   std::string error;
