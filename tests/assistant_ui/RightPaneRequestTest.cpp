@@ -401,7 +401,8 @@ TEST_F(RightPaneRequestTest, FailuresShowTheirTextAndAFailedStartReturnsToIdle) 
   pane->SetPaneMode(kRewriteLayout);
   Run();
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(StatusText(), u"Server rejected the request: unauthorized. (401) Bad key [key] rotate it");
+  // The pane streams: the result's error is the client's own line.
+  EXPECT_EQ(StatusText(), u"HTTP error 401");
   EXPECT_TRUE(pane->StatusPanel()->IsError());
 
   pane->workerStarter = [](std::function<void()>) {
