@@ -384,7 +384,10 @@ bool CRightPane::ShowLayoutWindows() {
 void CRightPane::SetDocument(CBrindlecastDoc* doc) {
   const bool changed = doc != doc_;
   doc_ = doc;
-  if (changed) CancelRequest();
+  if (changed) {
+    CancelRequest();
+    LoadProjectDictionaryWords();
+  }
   RefreshFromDocument(changed);
   Refresh();
 }
