@@ -674,7 +674,10 @@ void CRightPane::LoadProjectDictionaryWords() {
 
 void CRightPane::SetThesaurus(language::ThesaurusSession* thesaurus) {
   synonyms_ = thesaurus ? std::make_unique<language::ui::ProseSynonymTools>(*prose_->editor, thesaurus) : nullptr;
-  if (synonyms_) synonyms_->SetShown(doc_, currentBlockId_, currentVersionId_);
+  if (synonyms_) {
+    synonyms_->view = GetParent();
+    synonyms_->SetShown(doc_, currentBlockId_, currentVersionId_);
+  }
 }
 
 void CRightPane::RecheckSpelling() { checks_->RecheckSpelling(); }
