@@ -148,6 +148,7 @@ void CRightPane::CreateChildren() {
   toolbar_ = new ::ui::CToolbarHostWnd(this, kMarkdownToolbar);
   toolbar_->EnableIconInversion();
   toolbar_->SetHeight(30);
+  toolbar_->SetButtonPadding(4);
   prose_ = new ::ui::CThemedScintillaCtrl(this, kProseEditor);
   nav_ = new ::ui::ButtonRendererWnd(this, kVersionNavStrip);
   delete_ = new ::ui::ButtonRendererWnd(this, kDeleteStrip);
