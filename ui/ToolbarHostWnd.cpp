@@ -171,6 +171,16 @@ void CToolbarHostWnd::SetHeight(int h) {
   if (wxWindow* top = wxGetTopLevelParent(this)) top->Layout();
 }
 
+void CToolbarHostWnd::SetButtonPadding(int padding) {
+  if (padding == buttonPadding) return;
+  buttonPadding = padding;
+  fontDpi_ = 0;
+  UpdateFonts();
+  ClearIconCaches();
+  RecalcLayout();
+  Refresh();
+}
+
 void CToolbarHostWnd::EnableIconInversion() {
   if (invertIconsOnDark) return;
   invertIconsOnDark = true;

@@ -50,6 +50,9 @@ class CToolbarHostWnd : public platform::ui::CairoWindow {
   // Heights below 25 become 24; a change relays out and asks the top-level
   // window to lay out again.
   void SetHeight(int h);
+  // The padding beside each button's icon (96-dpi pixels); a change lays out
+  // again.
+  void SetButtonPadding(int padding);
   void EnableIconInversion();
   void ClearIconCaches();
   // Whether icons are drawn inverted with the present colours: the cached

@@ -341,7 +341,6 @@ void CBrindlecastView::OnInitialUpdate() {
   rightPane_->SetDocument(&doc_);
   rightPane_->RefreshFromDocument(true);
   agentPane_->SetDocument(&doc_);
-  rightPane_->LoadProjectDictionaryWords();
   thesaurusPane_->SetDocument(&doc_);
   thesaurusPane_->RecheckSpelling();
   rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);

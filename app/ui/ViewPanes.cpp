@@ -16,8 +16,13 @@ void RightPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t, con
   // A new or opened document ends the running request, also in the same object.
   if (hint == HintDocumentReloaded) pane_.CancelRequest();
   pane_.SetDocument(&doc_);
-  // A new or opened document is a fresh start, also in the same object.
-  if (hint == HintDocumentReloaded) pane_.RefreshFromDocument(true);
+  // A new or opened document is a fresh start, also in the same object: its
+  // text is shown anew and the spelling takes its project words (and drops
+  // those of the book before it, and the words ignored meanwhile).
+  if (hint == HintDocumentReloaded) {
+    pane_.RefreshFromDocument(true);
+    pane_.LoadProjectDictionaryWords();
+  }
 }
 
 }  // namespace appui

@@ -148,6 +148,7 @@ void CRightPane::CreateChildren() {
   toolbar_ = new ::ui::CToolbarHostWnd(this, kMarkdownToolbar);
   toolbar_->EnableIconInversion();
   toolbar_->SetHeight(30);
+  toolbar_->SetButtonPadding(4);
   prose_ = new ::ui::CThemedScintillaCtrl(this, kProseEditor);
   nav_ = new ::ui::ButtonRendererWnd(this, kVersionNavStrip);
   delete_ = new ::ui::ButtonRendererWnd(this, kDeleteStrip);
@@ -384,7 +385,10 @@ bool CRightPane::ShowLayoutWindows() {
 void CRightPane::SetDocument(CBrindlecastDoc* doc) {
   const bool changed = doc != doc_;
   doc_ = doc;
-  if (changed) CancelRequest();
+  if (changed) {
+    CancelRequest();
+    LoadProjectDictionaryWords();
+  }
   RefreshFromDocument(changed);
   Refresh();
 }
@@ -671,7 +675,10 @@ void CRightPane::LoadProjectDictionaryWords() {
 
 void CRightPane::SetThesaurus(language::ThesaurusSession* thesaurus) {
   synonyms_ = thesaurus ? std::make_unique<language::ui::ProseSynonymTools>(*prose_->editor, thesaurus) : nullptr;
-  if (synonyms_) synonyms_->SetShown(doc_, currentBlockId_, currentVersionId_);
+  if (synonyms_) {
+    synonyms_->view = GetParent();
+    synonyms_->SetShown(doc_, currentBlockId_, currentVersionId_);
+  }
 }
 
 void CRightPane::RecheckSpelling() { checks_->RecheckSpelling(); }

@@ -1,9 +1,9 @@
 // Capturing a word, the popup for it and putting the chosen synonym back.
 #include "language/ui/ProseSynonymTools.h"
 
-#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
+#include <wx/utils.h>
 
 #include <cmath>
 
@@ -20,6 +20,11 @@
 
 namespace language::ui {
 
+ThesaurusSwitch SwitchThesaurusDictionary(ThesaurusSession& session, std::u16string_view name) {
+  wxBusyCursor wait;
+  return session.SwitchDictionary(name);
+}
+
 ProseSynonymTools::ProseSynonymTools(wxStyledTextCtrl& editor, ThesaurusSession* thesaurus)
     : editor_(editor), thesaurus_(thesaurus), popup_(std::make_unique<CSynonymPopupWnd>()) {
   popup_->SetActivateOnShow(true);
@@ -29,9 +34,11 @@ ProseSynonymTools::ProseSynonymTools(wxStyledTextCtrl& editor, ThesaurusSession*
   };
   popup_->onClosed = [this] {
     captured_ = CapturedWord{};
-    // Closed because the user went to another program: taking the focus
-    // back would pull the program in front again.
-    if (wxTheApp->IsActive()) editor_.SetFocus();
+    // The editor takes the focus back unless the user put it elsewhere: it
+    // does when the focus is nowhere, in a hidden window (the popup's) or on
+    // the view itself.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || !focus->IsShownOnScreen() || (view && focus == view)) editor_.SetFocus();
   };
   popup_->onRetarget = [this](const std::string& fileName) {
     if (!captured_.valid) return;
@@ -45,6 +52,10 @@ ProseSynonymTools::ProseSynonymTools(wxStyledTextCtrl& editor, ThesaurusSession*
   };
   popup_->onZoom = [this](int zoom) {
     if (editor_.GetZoom() != zoom) editor_.SetZoom(zoom);
+    // The word grew or shrank with the editor: the popup stays under it.
+    if (!captured_.valid || captured_.blockId != blockId_ || captured_.end > editor_.GetLength()) return;
+    popup_->SetAnchor(CapturedWordScreenRect());
+    if (popup_->IsShown()) popup_->UpdateLayout(false);
   };
 }
 
@@ -126,7 +137,8 @@ bool ProseSynonymTools::ShowSynonymsAtCaret() {
 }
 
 bool ProseSynonymTools::EnsureDictionary() {
-  const ThesaurusSwitch result = thesaurus_->SwitchDictionary(doc_ ? doc_->book.thesaurusDictionary : std::u16string());
+  const ThesaurusSwitch result =
+      SwitchThesaurusDictionary(*thesaurus_, doc_ ? doc_->book.thesaurusDictionary : std::u16string());
   if (!result.ok) {
     platform::ui::MessageBoxRequest box;
     box.text = result.error;
@@ -141,18 +153,21 @@ bool ProseSynonymTools::EnsureDictionary() {
 bool ProseSynonymTools::ShowPopup() {
   if (!captured_.valid || !EnsureDictionary()) return false;
   if (captured_.blockId == blockId_ && captured_.end <= editor_.GetLength()) editor_.SetSelection(captured_.start, captured_.end);
-  // The box of the word on the screen: the popup opens under it.
-  const wxPoint start = editor_.PointFromPosition(captured_.start);
-  const wxPoint end = editor_.PointFromPosition(captured_.end);
-  const int height = editor_.TextHeight(editor_.LineFromPosition(captured_.start));
-  const wxPoint screen = editor_.ClientToScreen(start);
-  const wxRect anchor(screen.x, screen.y, std::max(1, end.x - start.x), height);
+  const wxRect anchor = CapturedWordScreenRect();
   popup_->SetZoom(editor_.GetZoom());
   SynonymLookupResult result;
   if (!thesaurus_->Engine().Lookup(StraightenApostrophes(captured_.word), StraightenApostrophes(captured_.sentence), result)) {
     return false;
   }
   return popup_->ShowAt(&editor_, anchor, result, ::ui::ScaleForDpi(560));
+}
+
+wxRect ProseSynonymTools::CapturedWordScreenRect() const {
+  const wxPoint start = editor_.PointFromPosition(captured_.start);
+  const wxPoint end = editor_.PointFromPosition(captured_.end);
+  const int height = editor_.TextHeight(editor_.LineFromPosition(captured_.start));
+  const wxPoint screen = editor_.ClientToScreen(start);
+  return wxRect(screen.x, screen.y, std::max(1, end.x - start.x), height);
 }
 
 bool ProseSynonymTools::ReplaceCapturedWord(const std::string& synonym) {

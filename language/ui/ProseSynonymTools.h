@@ -10,18 +10,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CBrindlecastDoc;
 class wxMenu;
+class wxRect;
 class wxStyledTextCtrl;
+class wxWindow;
 
 namespace language {
 class ThesaurusSession;
+struct ThesaurusSwitch;
 }
 
 namespace language::ui {
 
 class CSynonymPopupWnd;
+
+// ThesaurusSession::SwitchDictionary under the wait cursor: a first switch
+// loads the dictionary and the tagger, which takes a moment.
+ThesaurusSwitch SwitchThesaurusDictionary(ThesaurusSession& session, std::u16string_view name);
 
 enum SynonymCommand : int { kCmdSynonym = 32920, kCmdThesaurus = 32921, kCmdWordExplorer = 32922 };
 
@@ -57,9 +65,14 @@ class ProseSynonymTools {
 
   // "Thesaurus": the view shows the thesaurus pane with this word.
   std::function<void(const CapturedWord& word)> onOpenThesaurusPane;
+  // The main window's view: a popup closed without a choice while the view
+  // itself holds the focus gives the focus to the editor.
+  wxWindow* view = nullptr;
 
  private:
   bool Capture(int position);
+  // The captured word's box on the screen, which the popup opens under.
+  wxRect CapturedWordScreenRect() const;
   bool EnsureDictionary();
   bool ShowPopup();
   void ShowStatus(const std::u16string& text);

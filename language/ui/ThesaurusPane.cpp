@@ -320,7 +320,8 @@ void CThesaurusPane::LookupWordAtCaret() {
 bool CThesaurusPane::UseDocumentDictionary(bool quiet, bool* gaveNotice) {
   if (gaveNotice) *gaveNotice = false;
   if (!thesaurus_) return false;
-  const ThesaurusSwitch result = thesaurus_->SwitchDictionary(doc_ ? doc_->book.thesaurusDictionary : std::u16string());
+  const ThesaurusSwitch result =
+      SwitchThesaurusDictionary(*thesaurus_, doc_ ? doc_->book.thesaurusDictionary : std::u16string());
   if (!result.ok && quiet) {
     SetStatus(result.error, true);
     return false;

@@ -134,8 +134,8 @@ void CPromptFlowEditorPane::ApplyEditorColours() {
     e->StyleSetBold(m.style, m.bold);
   }
   e->SetCaretForeground(Wx(palette.Caret));
-  e->SetSelForeground(true, Wx(ink));
-  e->SetSelBackground(true, Wx(dark ? accent : ::ui::MixColor(accent, 135, back, 120)));
+  editor_->SetSelectionColors(ink, dark ? accent : ::ui::MixColor(accent, 135, back, 120),
+                              ::ui::MixColor(back, 230, ::ui::MakeColor(255, 255, 255), dark ? 25 : 0));
   e->SetCaretLineVisible(true);
   e->SetCaretLineBackground(Wx(::ui::MixColor(accent, 26, back, 229)));
   e->SetCaretLineBackAlpha(28);

@@ -35,6 +35,7 @@
 #include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/ToolbarHostWnd.h"
 
 using namespace appui;
 namespace fs = std::filesystem;
@@ -260,6 +261,35 @@ TEST(RightPaneFlowTest, LeavingAPaneWithAPictureBlockSelectedShowsThePictureEdit
 // narrow for the labels. Every tab but the editor's keeps its icon in the
 // middle of its slot (Image its built-in picture), and a tab without its
 // label shows its own caption as a tooltip while the pointer is over it.
+// The Markdown toolbar sets its buttons closer than a toolbar's default: 4
+// pixels beside each icon instead of 8, though no button is narrower than 28.
+TEST(RightPaneFlowTest, MarkdownToolbarButtonsSitClose) {
+  RightPaneFlow w;
+  ::ui::CToolbarHostWnd* toolbar = w.Pane()->Toolbar();
+  std::vector<::ui::ToolbarButtonSpec> specs;
+  for (const auto& item : toolbar->Items()) specs.push_back(item.spec);
+  // The same buttons in a toolbar with the default spacing.
+  auto* spaced = new ::ui::CToolbarHostWnd(w.Pane(), wxID_ANY);
+  spaced->iconFolder = toolbar->iconFolder;
+  spaced->EnableIconInversion();
+  spaced->SetHeight(30);
+  spaced->SetSize(toolbar->GetSize());
+  spaced->SetButtons(specs);
+  const auto M = [](int v) { return ::ui::ScaleForDpi(v); };
+  size_t buttons = 0;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    if (specs[i].kind != ::ui::kToolbarPushButton || specs[i].button.iconName.empty()) continue;
+    SCOPED_TRACE(platform::Utf16ToUtf8(specs[i].button.iconName));
+    // With the default spacing a button is its icon and 8 pixels each side.
+    const int icon = spaced->Items()[i].rect.Width() - 2 * M(8);
+    ASSERT_GT(icon + 2 * M(8), M(28)) << "the icon was not loaded";
+    EXPECT_EQ(toolbar->Items()[i].rect.Width(), std::max(M(28), icon + 2 * M(4)));
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 14u);
+  spaced->Destroy();
+}
+
 TEST(RightPaneFlowTest, EveryTabKeepsItsIconInTheNarrowStrip) {
   struct Route {
     const char* name;

@@ -438,6 +438,46 @@ TEST(ResetProjectDictionaryCommand, TheWritingPanesSpellingForgetsTheWords) {
   window.frame->View()->RightPane()->SetSpellChecker(window.frame->View()->SpellChecker());
 }
 
+// File > New and File > Open give the writing pane's spelling the new
+// book's project words: those of the book before it, and words ignored
+// meanwhile, are marked again.
+TEST(ReloadedDocument, TheWritingPanesSpellingTakesTheBooksProjectWords) {
+  testsupport::CommandWindow window({u"Zorblaxian lights."}, 0, wxSize(1000, 700));
+  // The program's own engine, loaded on a worker, is in place before the
+  // test's takes over.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window.frame->View()->SpellChecker() != nullptr; },
+                                     testsupport::kEventWait));
+  language::SpellChecker checker;
+  checker.Initialize(QUILLFERN_DICTIONARIES_DIR, "en_US.aff", "en_US.dic");
+  ASSERT_TRUE(checker.HasEngine());
+  assistant::ui::CRightPane* pane = window.frame->View()->RightPane();
+  pane->SetSpellChecker(&checker);
+  // A saved book with a project word of its own.
+  CBrindlecastDoc& doc = window.Doc();
+  const fs::path saved = window.home.Path() / "glimmer.qfk";
+  doc.book.projectWords = {u"Glimmerwick"};
+  ASSERT_TRUE(doc.DoSave(saved, true));
+  doc.book.projectWords = {u"Zorblaxian"};
+  pane->LoadProjectDictionaryWords();
+  checker.AddWordToEngine(u"Quuxish");  // Ignore All
+  ASSERT_TRUE(checker.IsCorrect("Zorblaxian"));
+  ASSERT_TRUE(checker.IsCorrect("Quuxish"));
+  doc.SetModifiedFlag(false);
+
+  ASSERT_TRUE(window.frame->NewDocument());
+  EXPECT_FALSE(checker.IsCorrect("Zorblaxian"));
+  EXPECT_FALSE(checker.IsCorrect("Quuxish"));
+  EXPECT_FALSE(checker.IsCorrect("Glimmerwick"));
+  ASSERT_TRUE(window.frame->OpenDocument(saved));
+  EXPECT_TRUE(checker.IsCorrect("Glimmerwick"));
+  EXPECT_FALSE(checker.IsCorrect("Zorblaxian"));
+  // The document's update alone does it, also without the window's steps
+  // around New and Open.
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_FALSE(checker.IsCorrect("Glimmerwick"));
+  pane->SetSpellChecker(window.frame->View()->SpellChecker());
+}
+
 // Options > Sync Live with Edit Version: the thesaurus pane's Sync button
 // shows the new switch as the writing pane's does.
 TEST(SyncLiveWithEditCommand, TheThesaurusPaneShowsTheNewSwitch) {

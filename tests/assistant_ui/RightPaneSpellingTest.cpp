@@ -266,6 +266,24 @@ TEST_F(RightPaneSpellingTest, DictionaryCommands) {
   EXPECT_FALSE(Squiggled("xxq"));
 }
 
+// Another book attached to the pane brings its own project words; those of
+// the book before it and the words ignored meanwhile are misspelt again.
+TEST_F(RightPaneSpellingTest, AnotherBookBringsItsProjectWords) {
+  doc.book.projectWords = {u"xxq"};
+  Show(u"zzq yyq xxq");
+  checker->AddWordToEngine(u"zzq");  // Ignore All
+  ASSERT_TRUE(checker->IsCorrect("xxq"));
+  CBrindlecastDoc other;
+  other.book.projectWords = {u"yyq"};
+  pane->SetDocument(&other);
+  EXPECT_TRUE(checker->IsCorrect("yyq"));
+  EXPECT_FALSE(checker->IsCorrect("xxq"));
+  EXPECT_FALSE(checker->IsCorrect("zzq"));
+  pane->SetDocument(&doc);
+  EXPECT_TRUE(checker->IsCorrect("xxq"));
+  EXPECT_FALSE(checker->IsCorrect("yyq"));
+}
+
 TEST_F(RightPaneSpellingTest, AFailedAddToDictionarySaysSoAndKeepsTheSquiggle) {
   checker = std::make_unique<language::SpellChecker>(folder / "missing" / "user_dict.txt");
   checker->Initialize(kData, "tiny.aff", "tiny.dic");

@@ -8,7 +8,9 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/stc/stc.h>
+#include <wx/textctrl.h>
 
 #include "document/BrindlecastDoc.h"
 #include "language/ThesaurusSession.h"
@@ -246,6 +248,58 @@ TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
   EXPECT_TRUE(testsupport::WaitUntil("the popup closes", [&] { return !popup.IsShown(); }));
   ASSERT_TRUE(testsupport::SyncWithDisplay());  // the focus reports of the same move
   EXPECT_EQ(closed, 1);
+}
+
+// Closed without a choice, the popup gives the focus back to the editor
+// only when nothing else of the program took it: not when the user clicked
+// into another control, but when the view itself holds it.
+TEST_F(SynonymPopupTest, AClosedPopupLeavesTheFocusWhereTheUserPutIt) {
+  auto* other = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(0, 260), wxSize(200, 30));
+  auto* view = new wxPanel(frame, wxID_ANY, wxPoint(220, 260), wxSize(100, 30));
+  tools->view = view;
+  CSynonymPopupWnd& popup = tools->Popup();
+  struct Case {
+    wxWindow* clicked;
+    wxWindow* focused;  // where the focus is once the popup closed
+  };
+  for (const Case& c : {Case{other, other}, Case{view, editor->editor}}) {
+    editor->editor->GotoPos(6);
+    ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+    ASSERT_TRUE(testsupport::WaitUntil("the popup is activated", [&] { return popup.Window()->IsActive(); }));
+    ActivateAsAClickWould(*frame);
+    c.clicked->SetFocus();
+    ASSERT_TRUE(testsupport::WaitUntil("the popup closes", [&] { return !popup.IsShown(); }));
+    ASSERT_TRUE(testsupport::SyncWithDisplay());
+    EXPECT_TRUE(testsupport::WaitUntil("the focus settles", [&] { return wxWindow::FindFocus() == c.focused; }));
+    EXPECT_FALSE(tools->Captured().valid);
+  }
+}
+
+// Ctrl+wheel in the popup zooms the editor too, and the popup moves with the
+// word it belongs to.
+TEST_F(SynonymPopupTest, ZoomingFromThePopupKeepsItUnderTheWord) {
+  editor->editor->SetZoom(0);
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  CSynonymPopupWnd& popup = tools->Popup();
+  const wxRect before = popup.Anchor();
+  for (int step = 0; step < 4; ++step) {
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetControlDown(true);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    PopupCanvas(popup)->GetEventHandler()->ProcessEvent(wheel);
+  }
+  EXPECT_EQ(editor->editor->GetZoom(), 4);
+  // The word's box, measured afresh in the zoomed editor.
+  const wxPoint start = editor->editor->PointFromPosition(4);
+  const wxPoint end = editor->editor->PointFromPosition(9);
+  const wxPoint screen = editor->editor->ClientToScreen(start);
+  const wxRect word(screen.x, screen.y, end.x - start.x, editor->editor->TextHeight(0));
+  EXPECT_GT(word.width, before.width);
+  EXPECT_EQ(popup.Anchor(), word);
+  EXPECT_GE(popup.Window()->GetPosition().y, word.GetBottom());
+  popup.Hide();
 }
 
 TEST_F(SynonymPopupTest, PicturesOfThePopup) {

@@ -5,12 +5,20 @@
 // pane in a light and a dark theme.
 #include "language/ui/ThesaurusPane.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/display.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
+#include <wx/utils.h>
 
 #include "document/BrindlecastDoc.h"
 #include "language/ThesaurusSession.h"
@@ -247,6 +255,60 @@ TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping)
   EXPECT_EQ(boxes.size(), 1u);
   boxResponder.reset();
   other->Destroy();
+}
+
+// Whether the wait cursor shows while `lookup` loads a thesaurus whose
+// tagger model is a pipe: the load waits on the pipe until a watcher has seen
+// the cursor (or given up), then reads an empty model.
+bool WaitCursorShownWhileLoading(const fs::path& folder, const std::function<void()>& lookup) {
+  const fs::path pipe = folder / "tagger.model";
+  if (::mkfifo(pipe.c_str(), 0600) != 0) return false;
+  std::atomic<bool> seen{false};
+  std::thread watcher([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen && std::chrono::steady_clock::now() < until) {
+      if (wxIsBusy()) seen = true;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
+  lookup();
+  watcher.join();
+  return seen;
+}
+
+// The thesaurus pane's lookup and a prose editor's synonym popup load the
+// thesaurus under the wait cursor.
+TEST_F(ThesaurusPaneTest, TheWaitCursorShowsWhileADictionaryLoads) {
+  auto* editor = new wxStyledTextCtrl(frame, wxID_ANY);
+  editor->SetText("The fox ran.");
+  editor->GotoPos(5);
+  const std::function<void(ThesaurusSession&)> lookups[] = {
+      [&](ThesaurusSession& session) {
+        auto* other = new CThesaurusPane(frame, *settings, &session);
+        other->SetDocument(&doc);
+        other->Editor()->editor->GotoPos(6);
+        other->LookupWordAtCaret();
+        EXPECT_EQ(other->LookupWord(), "Quick");
+        other->Destroy();
+      },
+      [&](ThesaurusSession& session) {
+        ProseSynonymTools tools(*editor, &session);
+        tools.SetShown(&doc, blockId, doc.book.blocks[0].versions[0].id);
+        EXPECT_TRUE(tools.ShowSynonymsAtCaret());
+        tools.HidePopup();
+      },
+  };
+  for (const auto& lookup : lookups) {
+    testing::TempFolder slow;
+    testing::WriteDictionary(slow / "en_thesaurus.dic", {{"fox", kEntryNoun, "vixen, reynard"}});
+    ThesaurusSession session;
+    session.LoadThesaurus(slow.Path());
+    EXPECT_TRUE(WaitCursorShownWhileLoading(slow.Path(), [&] { lookup(session); }));
+    EXPECT_FALSE(wxIsBusy());
+  }
+  editor->Destroy();
 }
 
 TEST_F(ThesaurusPaneTest, PicturesOfThePane) {

@@ -1,9 +1,12 @@
 // The prompt editor pane on its own: its handlers, a fresh text with nothing
-// to undo, the zoom kept in the settings, its layout and its colours.
+// to undo, the zoom kept in the settings, its layout and its colours (the
+// selection's too, with and without the focus).
 #include "llm/ui/PromptFlowEditorPane.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/stc/stc.h>
 
 #include <map>
@@ -155,6 +158,58 @@ TEST_F(PaneFixture, LightAndDarkThemesColourTheMarksAndButtons) {
     EXPECT_EQ(cancel->spec.fill, c.cancelFill);
     // Save first, Cancel rightmost.
     EXPECT_EQ(pane_->Strip()->renderer.buttons.front().spec.id, CPromptFlowEditorPane::kSaveButton);
+  }
+}
+
+// The colour on screen at a point of a window's client area.
+::ui::ColorRef ScreenPixel(wxWindow* window, wxPoint at) {
+  const wxPoint screen = window->ClientToScreen(at);
+  GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), screen.x, screen.y, 1, 1);
+  if (!pixel) return 0xFFFFFFFF;
+  const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+  const ::ui::ColorRef colour = ::ui::MakeColor(rgb[0], rgb[1], rgb[2]);
+  g_object_unref(pixel);
+  return colour;
+}
+
+// A selection keeps a colour of its own, a paler one in light themes and a
+// lighter one in dark themes, while another window has the focus.
+TEST_F(PaneFixture, SelectionTakesTheInactiveColoursWithoutTheFocus) {
+  auto* other = new wxTextCtrl(frame_, wxID_ANY, "", wxPoint(0, 460), wxSize(200, 30));
+  struct Case {
+    ::ui::ThemeIndex theme;
+    bool dark;
+  };
+  for (const Case& c : {Case{::ui::kThemeCream, false}, Case{::ui::kThemeDarkSteel, true}}) {
+    SCOPED_TRACE(c.theme);
+    pane_->theme = c.theme;
+    pane_->palette = ::ui::GetThemePalette(c.theme);
+    pane_->ApplyTheme();
+    const ::ui::ColorRef back = pane_->palette.InputBack;
+    const ::ui::ColorRef accent = pane_->palette.Accent;
+    const auto channel = [](::ui::ColorRef colour, int shift) { return int((colour >> shift) & 0xFF); };
+    const auto blend = [&](auto f) {
+      return ::ui::MakeColor(f(channel(back, 0), channel(accent, 0)), f(channel(back, 8), channel(accent, 8)),
+                             f(channel(back, 16), channel(accent, 16)));
+    };
+    const ::ui::ColorRef active =
+        c.dark ? accent : blend([](int b, int a) { return (135 * a + 120 * b) / 255; });
+    const ::ui::ColorRef inactive = blend([&](int b, int) { return (230 * b + (c.dark ? 25 * 255 : 0)) / 255; });
+    // Read among blanks on a line the caret is not on.
+    pane_->SetText(u"Before          after.\nSecond line.");
+    Editor()->SetSelection(8, Editor()->PositionFromLine(1) + 2);
+    const wxPoint inside((Editor()->PointFromPosition(10).x + Editor()->PointFromPosition(11).x) / 2,
+                         Editor()->PointFromPosition(10).y + Editor()->TextHeight(0) / 2);
+    const auto shows = [&](::ui::ColorRef wanted) {
+      return testsupport::WaitUntil("the selection shows its colour", [&] {
+        Editor()->Refresh(false);
+        return ScreenPixel(Editor(), inside) == wanted;
+      });
+    };
+    other->SetFocus();
+    EXPECT_TRUE(shows(inactive));
+    Editor()->SetFocus();
+    EXPECT_TRUE(shows(active));
   }
 }
 
