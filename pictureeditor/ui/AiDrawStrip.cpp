@@ -2,7 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
-#include <wx/textctrl.h>
+#include <wx/stc/stc.h>
 
 #include <algorithm>
 
@@ -11,18 +11,21 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/KeptKeys.h"
+#include "platform/ui/PopupMenuWidth.h"
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "ui/ButtonRendererWnd.h"
-#include "ui/CueTextCtrl.h"
 #include "ui/DpiScale.h"
+#include "ui/ProseEditor.h"
 #include "ui/StatusPanelWnd.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "ui/WxBridge.h"
 
 namespace pictureeditor::ui {
 namespace {
 
 constexpr char16_t kEnterHint[] = u"Enter draws. Shift+Enter for a new line.";
+constexpr char16_t kCue[] = u"Describe what to draw or change...";
 
 ::ui::StripButtonSpec Spec(int id, std::u16string label, int kind, ::ui::ColorRef fill, ::ui::ColorRef text,
                            ::ui::ColorRef border) {
@@ -51,16 +54,17 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   SetName("AiDrawStrip");
   topLeft_ = new ::ui::ButtonRendererWnd(this, 8301);
   topRight_ = new ::ui::ButtonRendererWnd(this, 8302);
-  prompt_ = new ::ui::CCueTextCtrl(this, 8303, wxSize(300, 64), wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
-  prompt_->SetCue(u"Describe what to draw or change...");
+  prompt_ = new ::ui::CThemedScintillaCtrl(this, 8303, wxDefaultPosition, wxSize(300, 64), wxBORDER_SIMPLE);
+  prompt_->ConfigureForProse(10);
   // Keys typed into the prompt never run the main window's menu shortcuts.
-  platform::ui::KeepKeysInside(*prompt_);
+  platform::ui::KeepKeysInside(*prompt_->editor);
   drawColumn_ = new ::ui::ButtonRendererWnd(this, 8304);
   statusLine_ = new ::ui::CStatusPanelWnd(this, 8305);
   bottomRight_ = new ::ui::ButtonRendererWnd(this, 8306);
   for (::ui::ButtonRendererWnd* strip : {topLeft_, topRight_, drawColumn_, bottomRight_})
     strip->SetClickHandler([this](int button) { OnButton(button); });
-  prompt_->Bind(wxEVT_KEY_DOWN, &CAiDrawStrip::OnPromptKey, this);
+  prompt_->editor->Bind(wxEVT_KEY_DOWN, &CAiDrawStrip::OnPromptKey, this);
+  prompt_->editor->Bind(wxEVT_STC_PAINTED, &CAiDrawStrip::OnPromptPainted, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     LayoutChildren();
     e.Skip();
@@ -76,12 +80,17 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
     dc.Clear();
   });
   popupMenu = [this](wxMenu& menu) {
-    wxRect button;
-    if (!topRight_->GetButtonScreenRect(kAiDrawMenu, button)) return GetPopupMenuSelectionFromUser(menu);
-    return GetPopupMenuSelectionFromUser(menu, ScreenToClient(button.GetBottomLeft()));
+    return GetPopupMenuSelectionFromUser(menu, MenuPoint(platform::ui::PopupMenuWidth(menu)));
   };
-  BuildButtons();
+  SetTheme(theme_, palette_);
   SetStatus(kEnterHint, false);
+}
+
+wxPoint CAiDrawStrip::MenuPoint(int menuWidth) const {
+  wxRect button;
+  if (!topRight_->GetButtonScreenRect(kAiDrawMenu, button)) return wxDefaultPosition;
+  // wxRect's bottom-right is its last pixel; the menu starts on the next row.
+  return ScreenToClient(wxPoint(button.GetRight() + 1 - menuWidth, button.GetBottom() + 1));
 }
 
 void CAiDrawStrip::SetWindowCommands(std::function<void()> serverSettings, std::function<void()> openPromptLog) {
@@ -106,8 +115,8 @@ void CAiDrawStrip::SaveSettings() {
   settings_->WriteInt(u"ImageEditor", u"AiDrawGroupAdded", groupAdded_ ? 1 : 0);
 }
 
-std::u16string CAiDrawStrip::GetPromptText() const { return platform::ui::FromWx(prompt_->GetValue()); }
-void CAiDrawStrip::SetPromptText(const std::u16string& text) { prompt_->SetText(platform::ui::ToWx(text)); }
+std::u16string CAiDrawStrip::GetPromptText() const { return ::ui::GetEditorText(prompt_); }
+void CAiDrawStrip::SetPromptText(const std::u16string& text) { ::ui::SetEditorText(prompt_, text); }
 
 void CAiDrawStrip::BuildButtons() {
   const PictureEditorStripStyle s = MakePictureEditorStripStyle(palette_, theme_);
@@ -240,11 +249,13 @@ void CAiDrawStrip::SetCanDraw(bool can, const std::u16string& reason) {
 void CAiDrawStrip::SetTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette) {
   theme_ = theme;
   palette_ = palette;
-  // The cue is the grey of a hint, darkened (or lightened) until it reads.
-  prompt_->SetColours(palette.ControlText, ::ui::WithContrast(0x808080, palette.InputBack, ::ui::kBodyTextContrast),
-                      palette.InputBack);
+  ::ui::ApplyEditorTheme(prompt_, palette, theme);
+  // The cue is a blend of back and text, darkened (or lightened) until it reads.
+  cueColour_ = ::ui::WithContrast(::ui::MixWeighted(palette.InputBack, 31, palette.EditorText, 20), palette.InputBack,
+                                  ::ui::kBodyTextContrast);
   BuildButtons();
   Refresh();
+  prompt_->editor->Refresh();
 }
 
 void CAiDrawStrip::OnButton(int id) {
@@ -313,17 +324,24 @@ void CAiDrawStrip::OnPromptKey(wxKeyEvent& e) {
     if (mode_ == AiDrawStripMode::Idle && canDraw_ && onDraw) onDraw();
     return;  // Enter never reaches the editor
   }
-  // Undo and Redo typed here are the prompt's, never the document's behind
-  // it; the text field keeps no history of its own, so they do nothing.
-  const int modifiers = e.GetModifiers();
-  const bool ctrl = modifiers == wxMOD_CONTROL || modifiers == (wxMOD_CONTROL | wxMOD_SHIFT);
-  if ((ctrl && (key == 'Z' || key == 'Y')) || (modifiers == wxMOD_ALT && key == WXK_BACK)) return;
   if (key == WXK_ESCAPE && mode_ != AiDrawStripMode::Idle) {
     if (mode_ == AiDrawStripMode::Busy && onStop) onStop();
     if (mode_ == AiDrawStripMode::Preview && onDiscard) onDiscard();
     return;
   }
   e.Skip();
+}
+
+void CAiDrawStrip::OnPromptPainted(wxStyledTextEvent& e) {
+  e.Skip();
+  wxStyledTextCtrl* editor = prompt_->editor;
+  if (editor->GetLength() != 0) return;
+  const wxPoint at = editor->PointFromPosition(0);
+  wxClientDC dc(editor);
+  dc.SetFont(wxFont(wxFontInfo(10).FaceName("Segoe UI")));
+  dc.SetTextForeground(::ui::ToWxColour(cueColour_));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.DrawText(platform::ui::ToWx(kCue), at.x, at.y + editor->GetExtraAscent());
 }
 
 }  // namespace pictureeditor::ui

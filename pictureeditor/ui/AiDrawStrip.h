@@ -12,10 +12,10 @@
 #include <string>
 
 #include "pictureeditor/AiDrawSession.h"
-#include "ui/CueTextCtrl.h"
 #include "ui/Theme.h"
 
 class wxMenu;
+class wxStyledTextEvent;
 
 namespace platform {
 class ISettingsStore;
@@ -24,6 +24,7 @@ class ISettingsStore;
 namespace ui {
 class ButtonRendererWnd;
 class CStatusPanelWnd;
+class CThemedScintillaCtrl;
 }
 
 namespace pictureeditor::ui {
@@ -72,20 +73,29 @@ class CAiDrawStrip : public wxWindow {
   // 2 Copy Language Description, 3 Open Prompt Log.
   void OnMenuCommand(int id);
   // Shows a pop-up menu and answers the chosen item's id (wxID_NONE for
-  // none); the default pops it up under the menu button.
+  // none); the default pops it up under the menu button, right-aligned.
   std::function<int(wxMenu&)> popupMenu;
 
   ::ui::ButtonRendererWnd* TopLeft() const { return topLeft_; }
   ::ui::ButtonRendererWnd* TopRight() const { return topRight_; }
   ::ui::ButtonRendererWnd* DrawColumn() const { return drawColumn_; }
   ::ui::ButtonRendererWnd* BottomRight() const { return bottomRight_; }
-  ::ui::CCueTextCtrl* PromptEditor() const { return prompt_; }
+  // The prose editor the prompt is typed in; its own keys edit it, Undo and
+  // Redo included.
+  ::ui::CThemedScintillaCtrl* PromptEditor() const { return prompt_; }
+  ::ui::ColorRef CueColour() const { return cueColour_; }
   ::ui::CStatusPanelWnd* StatusLine() const { return statusLine_; }
 
  private:
   void BuildButtons();
   void LayoutChildren();
+  // Where a " * " menu `menuWidth` pixels wide opens, in client pixels: its
+  // top-right corner on the menu button's bottom-right, or wxDefaultPosition
+  // (the mouse) when the button has no place.
+  wxPoint MenuPoint(int menuWidth) const;
   void OnPromptKey(wxKeyEvent& e);
+  // Draws the cue over an empty prompt once the editor has painted.
+  void OnPromptPainted(wxStyledTextEvent& e);
   void SaveSettings();
 
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
@@ -94,7 +104,8 @@ class CAiDrawStrip : public wxWindow {
   ::ui::ButtonRendererWnd* topRight_ = nullptr;
   ::ui::ButtonRendererWnd* drawColumn_ = nullptr;
   ::ui::ButtonRendererWnd* bottomRight_ = nullptr;
-  ::ui::CCueTextCtrl* prompt_ = nullptr;
+  ::ui::CThemedScintillaCtrl* prompt_ = nullptr;
+  ::ui::ColorRef cueColour_ = 0x808080;
   ::ui::CStatusPanelWnd* statusLine_ = nullptr;
   platform::ISettingsStore* settings_ = nullptr;
   std::function<void()> onServerSettings, onOpenPromptLog;

@@ -8,8 +8,11 @@
 // accepted drawing.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+#include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/ui/CommandIds.h"
@@ -33,9 +36,11 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/Color.h"
 #include "ui/StatusPanelWnd.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/EventLoopWaits.h"
+#include "tests/support/PopupMenus.h"
 #include "tests/support/WxTestSupport.h"
 #include "tests/support/DialogGuards.h"
 
@@ -215,8 +220,8 @@ TEST_F(AiDrawFlow, EnterDrawsAndEscapeStops) {
   const auto key = [this](int code) {
     wxKeyEvent e(wxEVT_KEY_DOWN);
     e.m_keyCode = code;
-    e.SetEventObject(Strip().PromptEditor());
-    Strip().PromptEditor()->GetEventHandler()->ProcessEvent(e);
+    e.SetEventObject(Strip().PromptEditor()->editor);
+    Strip().PromptEditor()->editor->GetEventHandler()->ProcessEvent(e);
   };
   // Enter in an empty prompt asks for a description.
   key(WXK_RETURN);
@@ -445,6 +450,67 @@ TEST_F(AiDrawFlow, TheStripsPartsTakeTheirWidths) {
   }
 }
 
+// The " * " menu opens under its button, right-aligned with it.
+TEST_F(AiDrawFlow, TheMenuOpensRightAlignedUnderItsButton) {
+  wxRect button;
+  ASSERT_TRUE(testsupport::PumpUntil([this, &button] {
+    return Strip().IsShownOnScreen() && Strip().TopRight()->GetButtonScreenRect(pictureeditor::ui::kAiDrawMenu, button);
+  }, testsupport::kEventWait)) << "the menu button never showed";
+  wxRect shown;
+  testsupport::PopupMenuWatcher watcher(&Strip(), [&](wxMenu& menu) {
+    GtkWidget* top = gtk_widget_get_toplevel(menu.m_menu);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    if (!window) return;
+    gdk_window_get_origin(window, &shown.x, &shown.y);
+    shown.SetSize(wxSize(gdk_window_get_width(window), gdk_window_get_height(window)));
+    testsupport::WriteScreen(testsupport::FrameAndMenu(w.frame, menu),
+                             std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "ai_draw_menu.png");
+  });
+  Strip().OnButton(pictureeditor::ui::kAiDrawMenu);
+  ASSERT_EQ(watcher.opened, 1);
+  EXPECT_EQ(shown.GetRight(), button.GetRight()) << "menu " << shown.x << "+" << shown.width << ", button "
+                                                 << button.x << "+" << button.width;
+  EXPECT_EQ(shown.GetTop(), button.GetBottom() + 1);
+}
+
+// The prompt is the prose editor: a cue over it while it is empty, none
+// once it holds a character.
+TEST_F(AiDrawFlow, ThePromptShowsItsCueOnlyWhileEmpty) {
+  ::ui::CThemedScintillaCtrl& prompt = *Strip().PromptEditor();
+  EXPECT_EQ(prompt.editor->GetWrapMode(), wxSTC_WRAP_WORD);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return prompt.IsShownOnScreen(); }, testsupport::kEventWait));
+  const auto cuePixels = [&] {
+    // Painted pixels of the first line, right of where one typed character
+    // and the caret end: each row against its own far end, so the caret
+    // line's colour counts as back.
+    const wxRect box = prompt.editor->GetScreenRect();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), box.x, box.y, box.width,
+                                                 std::min(box.height, 20));
+    if (!shot) return -1;
+    int count = 0;
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    const int width = gdk_pixbuf_get_width(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
+      const guchar* row = pixels + y * stride;
+      const guchar* back = row + (width - 4) * channels;
+      for (int x = 40; x < width - 40; ++x) count += !std::equal(back, back + 3, row + x * channels);
+    }
+    g_object_unref(shot);
+    return count;
+  };
+  Strip().SetPromptText(u"");
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    prompt.editor->Refresh();
+    return cuePixels() > 5;
+  }, testsupport::kEventWait)) << "the cue never showed";
+  Strip().SetPromptText(u"x");
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    prompt.editor->Refresh();
+    return cuePixels() == 0;
+  }, testsupport::kEventWait)) << "the cue stayed";
+}
+
 TEST_F(AiDrawFlow, OpenPromptLogShowsTheDrawRequestWithoutTheKey) {
   server.Enqueue(HouseStream());
   Strip().SetPromptText(u"draw a red house");
@@ -497,8 +563,9 @@ TEST_F(AiDrawFlow, TextIsMeasuredInTheTextToolsFace) {
 }
 
 // Keys typed into the prompt are the prompt's: Undo and Redo typed there
-// never change the picture behind it.
-TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
+// take back and bring back the prompt's own typing and never change the
+// picture behind it.
+TEST_F(AiDrawFlow, UndoKeysInThePromptUndoThePrompt) {
   Pane().getClipboardText = []() -> std::optional<std::u16string> {
     return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
   };
@@ -507,28 +574,41 @@ TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
   const size_t steps = w.Doc().UndoSteps().size();
   ASSERT_EQ(CanvasObjects(), 1u);
   w.frame->Raise();
-  Strip().PromptEditor()->SetFocus();
-  ASSERT_TRUE(
-      testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }, testsupport::kEventWait))
+  Strip().PromptEditor()->editor->SetFocus();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor()->editor; },
+                                     testsupport::kEventWait))
       << "the prompt never took the keyboard focus";
   wxUIActionSimulator keys;
   keys.Text("abc");
-  // Each key on its own: Ctrl+Y after a wrong undo would hide it.
-  const std::pair<int, int> undoKeys[] = {
-      {'z', wxMOD_CONTROL}, {'z', wxMOD_CONTROL | wxMOD_SHIFT}, {'y', wxMOD_CONTROL}, {WXK_BACK, wxMOD_ALT}};
-  for (const auto& [key, modifiers] : undoKeys) {
-    keys.Char(key, modifiers);
-    for (int i = 0; i < 10; ++i) Settle();
-    EXPECT_EQ(w.Doc().UndoSteps().size(), steps) << key << " " << modifiers;
-    EXPECT_EQ(CanvasObjects(), 1u) << key << " " << modifiers;
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Strip().GetPromptText() == u"abc"; }, testsupport::kEventWait))
+      << "the typing never reached the prompt";
+  // Each key on its own, with the prompt's text after it.
+  const struct {
+    int key;
+    int modifiers;
+    const char16_t* text;
+  } undoKeys[] = {
+      {'z', wxMOD_CONTROL, u""},
+      {'y', wxMOD_CONTROL, u"abc"},
+      {WXK_BACK, wxMOD_ALT, u""},
+      {'y', wxMOD_CONTROL, u"abc"}};
+  for (const auto& step : undoKeys) {
+    keys.Char(step.key, step.modifiers);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Strip().GetPromptText() == step.text; }, testsupport::kEventWait))
+        << step.key << " " << step.modifiers << " left \"" << platform::Utf16ToUtf8(Strip().GetPromptText()) << "\"";
+    EXPECT_EQ(w.Doc().UndoSteps().size(), steps) << step.key << " " << step.modifiers;
+    EXPECT_EQ(CanvasObjects(), 1u) << step.key << " " << step.modifiers;
   }
-  EXPECT_EQ(Strip().GetPromptText().substr(0, 3), u"abc");
+  keys.Char('z', wxMOD_CONTROL | wxMOD_SHIFT);
+  for (int i = 0; i < 10; ++i) Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_EQ(CanvasObjects(), 1u);
   // The main window's second keys (Alt+Backspace is Undo) pass a text field
   // by, as the application's key filter offers them.
   wxKeyEvent second(wxEVT_KEY_DOWN);
   second.m_keyCode = WXK_BACK;
   second.SetAltDown(true);
-  second.SetEventObject(Strip().PromptEditor());
+  second.SetEventObject(Strip().PromptEditor()->editor);
   EXPECT_FALSE(w.frame->RouteAlsoKey(second));
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
 }
@@ -543,9 +623,9 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
   w.Doc().pathName = file;
   w.Doc().SetModifiedFlag();
   w.frame->Raise();
-  Strip().PromptEditor()->SetFocus();
-  ASSERT_TRUE(
-      testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }, testsupport::kEventWait))
+  Strip().PromptEditor()->editor->SetFocus();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor()->editor; },
+                                     testsupport::kEventWait))
       << "the prompt never took the keyboard focus";
   wxUIActionSimulator keys;
   const auto press = [&keys](int key, int modifiers) {
@@ -583,7 +663,7 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
     EXPECT_FALSE(std::filesystem::exists(file)) << step.key << " " << step.modifiers;
     EXPECT_EQ(w.Doc().book.blocks.size(), blocks) << step.key << " " << step.modifiers;
   }
-  EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor());
+  EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor()->editor);
   // Ctrl and the number of a shown, enabled tab typed into the prompt is not
   // the main window's tab key.
   int shownTab = 0;
@@ -593,7 +673,7 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
   wxKeyEvent tab(wxEVT_KEY_DOWN);
   tab.m_keyCode = '0' + shownTab;
   tab.SetControlDown(true);
-  tab.SetEventObject(Strip().PromptEditor());
+  tab.SetEventObject(Strip().PromptEditor()->editor);
   EXPECT_FALSE(w.frame->RouteTabShortcut(tab));
   // Alt and an underlined letter still open that menu; Esc closes it and
   // typing goes on in the prompt.

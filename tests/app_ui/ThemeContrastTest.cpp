@@ -48,7 +48,6 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/Color.h"
 #include "ui/ControlLooks.h"
-#include "ui/CueTextCtrl.h"
 #include "ui/FontPickerPopup.h"
 #include "ui/Theme.h"
 #include "ui/StripButtonLook.h"
@@ -220,9 +219,11 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
     // The cue of the Draw with AI prompt while it is empty, and the picture
     // editor's empty state.
     pictureeditor::ui::CImageEditorPane& pictures = *window.frame->View()->PictureEditor();
-    const ::ui::CCueTextCtrl& prompt = *pictures.AiDrawStrip()->PromptEditor();
-    expectReadable("Draw with AI prompt's cue", prompt.CueColour(), prompt.BackColour());
-    expectReadable("Draw with AI prompt", prompt.TextColour(), prompt.BackColour());
+    const pictureeditor::ui::CAiDrawStrip& strip = *pictures.AiDrawStrip();
+    const wxStyledTextCtrl& prompt = *strip.PromptEditor()->editor;
+    const ColorRef promptBack = FromWx(prompt.StyleGetBackground(wxSTC_STYLE_DEFAULT));
+    expectReadable("Draw with AI prompt's cue", strip.CueColour(), promptBack);
+    expectReadable("Draw with AI prompt", FromWx(prompt.StyleGetForeground(wxSTC_STYLE_DEFAULT)), promptBack);
     expectReadable("\"No picture yet\" and its hint", FromArgb(pictures.Canvas()->emptyTextColour),
                    FromArgb(pictures.Canvas()->backgroundColour));
     // The block view: "[ No Image ]" on a picture card, plain or selected,
@@ -460,7 +461,7 @@ std::vector<uint8_t> PlainPicture(int w, int h) {
 }
 
 // Three of the texts above, as their windows paint them in Cream: the cue of
-// the Draw with AI prompt (the toolkit draws it), the picture editor's empty
+// the Draw with AI prompt (drawn over the empty editor), the picture editor's empty
 // state and the block view's "[ No Image ]".
 TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
   testsupport::CommandWindow window({u"A paragraph.", u"Another."}, 0, wxSize(1260, 900));
@@ -478,11 +479,11 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
   pictures.SelectTool(pictureeditor::ui::kPaneAiDraw);
 
   // The prompt's cue, as the screen shows it.
-  ::ui::CCueTextCtrl& prompt = *pictures.AiDrawStrip()->PromptEditor();
+  wxStyledTextCtrl& prompt = *pictures.AiDrawStrip()->PromptEditor()->editor;
   window.frame->View()->BlockPane()->SetFocus();
   ASSERT_TRUE(
-      testsupport::PumpUntil([&] { return prompt.IsShownOnScreen() && prompt.CueShown(); }, testsupport::kEventWait))
-      << "the prompt did not show its cue";
+      testsupport::PumpUntil([&] { return prompt.IsShownOnScreen() && prompt.GetLength() == 0; }, testsupport::kEventWait))
+      << "the prompt did not show empty";
   const wxRect box = prompt.GetScreenRect();
   const wxRect firstLine(6, 4, box.width - 12, std::min(box.height - 8, 18));
   TextSample cue;
