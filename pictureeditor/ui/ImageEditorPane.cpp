@@ -516,21 +516,29 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
 
 void CImageEditorPane::ShowBasePicture(uint32_t pictureId, const PictureAsset& asset,
                                        const std::vector<PictureEditStep>& steps) {
+  // The copy of the picture already decoded is shown as it is, not copied
+  // again, unless a colour step changes it.
+  const auto cached = doc_->pictureCache.find(pictureId);
+  const platform::RasterImage* shown =
+      cached != doc_->pictureCache.end() && cached->second ? cached->second.get() : nullptr;
   platform::DecodeResult decoded;
-  if (const auto cached = doc_->pictureCache.find(pictureId); cached != doc_->pictureCache.end() && cached->second) {
-    decoded.image = *cached->second;
-  } else {
-    decoded = DecodeForCanvas(asset.bytes);
+  if (!shown || !steps.empty()) {
+    if (shown) {
+      decoded.image = *shown;
+    } else {
+      decoded = DecodeForCanvas(asset.bytes);
+    }
+    if (!decoded.ok()) {
+      canvas_->ShowUnshownPicture(UnshownPictureNotice(asset.width, asset.height, decoded.error));
+      return;
+    }
+    // The colour steps work pixel by pixel, so they give the same picture
+    // reduced; the canvas stretches it back to the picture's own size, in
+    // which the drawing and the crops are measured.
+    for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
+    shown = &decoded.image;
   }
-  if (!decoded.ok()) {
-    canvas_->ShowUnshownPicture(UnshownPictureNotice(asset.width, asset.height, decoded.error));
-    return;
-  }
-  // The colour steps work pixel by pixel, so they give the same picture
-  // reduced; the canvas stretches it back to the picture's own size, in
-  // which the drawing and the crops are measured.
-  for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
-  canvas_->SetPicture(decoded.image, asset.width, asset.height);
+  canvas_->SetPicture(*shown, asset.width, asset.height);
   if (!canvas_->HasPicture()) {
     canvas_->ShowUnshownPicture(
         UnshownPictureNotice(asset.width, asset.height, "there is not enough memory to show it"));
