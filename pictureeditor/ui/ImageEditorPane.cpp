@@ -48,8 +48,9 @@ using ::ui::ScaleForDpi;
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
 
 // The box a picture coming in is fitted into for the canvas's copy: a
-// picture larger than the canvas holds comes reduced by a half, a quarter or
-// an eighth to about this size a side, within kMaxRenderPixels.
+// larger picture comes reduced by a half, a quarter or an eighth to about
+// this size a side. One whose copy would still pass kMaxRenderPixels gets
+// none, and the canvas decodes it as any pool picture.
 constexpr int kCanvasCopySide = 8000;
 
 // A pool picture as the canvas shows it: whole, or reduced by a half, a
