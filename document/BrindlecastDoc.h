@@ -189,7 +189,11 @@ class CBrindlecastDoc {
 
   uint32_t AddPicture(std::vector<uint8_t> bytes, int32_t width, int32_t height);
   uint32_t FindOrAddPicture(std::vector<uint8_t> bytes, int32_t width, int32_t height);
-  bool SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height);
+  // `shown`, when given, is the picture already decoded (whole or reduced):
+  // it goes into the picture cache, so that neither the thumbnail nor the
+  // picture editor decodes the picture again.
+  bool SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
+                       std::shared_ptr<const platform::RasterImage> shown = nullptr);
   bool ReplacePicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
                       model::SharedAnnotationScene scene);
   bool SetBlockPictureEdits(uint32_t blockId, std::vector<PictureEditStep> edits);

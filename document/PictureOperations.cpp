@@ -141,13 +141,15 @@ std::vector<uint32_t> CBrindlecastDoc::TakeThumbnails(const ThumbnailJob& job) {
 
 pathlib::EinkOutputSetting CBrindlecastDoc::EinkSetting() const { return {book.einkEnabled, book.einkMode}; }
 
-bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
+                                      std::shared_ptr<const platform::RasterImage> shown) {
   if (!AllowUserEdit()) return false;
   if (!PictureBlock(book, blockId)) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
   BookBlock& block = *PictureBlock(book, blockId);
   SetBlockPictureBytes(block, std::move(bytes), width, height);
+  if (shown) pictureCache[block.picture.pictureId] = std::move(shown);
   RefreshBlockThumbnail(block);
   PushSnapshotStep(std::move(before), blockId);
   return true;

@@ -5,6 +5,9 @@
 #include <wx/stc/stc.h>
 #include <wx/wupdlock.h>
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "app/DictionaryChoice.h"
@@ -16,6 +19,7 @@
 #include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/MainToolbar.h"
+#include "app/ui/ProgressWindows.h"
 #include "app/ui/ViewPanes.h"
 #include "assistant/ui/AgentStatusLine.h"
 #include "assistant/ui/ChatPane.h"
@@ -212,6 +216,18 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     dialog.wildcard = request.wildcard;
     dialog.defaultExtension = request.defaultExtension;
     return ShowFileDialog(this, dialog);
+  };
+  pictureEditor_->pictureProgress = [this] {
+    // The progress window comes at the first report that finds the picture
+    // still coming in (a twentieth of a second on), and from then on keeps
+    // the main window painted.
+    auto progress = std::make_shared<appui::SlowWorkProgress>(this, Theme());
+    return [progress](int done, int total) {
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now().time_since_epoch());
+      return progress->Report(static_cast<std::uint64_t>(now.count()), done < total,
+                              [] { return std::u16string(u"Importing the picture"); });
+    };
   };
   pictureEditor_->onUndoKey = [this](bool redo) { SendCommand(redo ? kCmdEditRedo : kCmdEditUndo); };
   pictureEditor_->BindSettings(&settings_);

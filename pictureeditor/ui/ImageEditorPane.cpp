@@ -19,6 +19,7 @@
 #include "drawing/PictureCompositing.h"
 #include "drawing/Render.h"
 #include "drawing/RichText.h"
+#include "formats/PictureGate.h"
 #include "formats/TextFileDecoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
@@ -45,6 +46,12 @@ using ::ui::ScaleForDpi;
 
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
+
+// The box a picture coming in is fitted into for the canvas's copy: a
+// larger picture comes reduced by a half, a quarter or an eighth to about
+// this size a side. One whose copy would still pass kMaxRenderPixels gets
+// none, and the canvas decodes it as any pool picture.
+constexpr int kCanvasCopySide = 8000;
 
 // A pool picture as the canvas shows it: whole, or reduced by a half, a
 // quarter or an eighth when it has more pixels than the canvas can paint.
@@ -491,7 +498,7 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
     RefreshSwatches();
     return;
   }
-  if (!sameSteps) ShowBasePicture(asset->second, steps);
+  if (!sameSteps) ShowBasePicture(part.pictureId, asset->second, steps);
   if (!samePicture) {
     pictureScale_ = std::max(asset->second.width / 400.0, 1.0);
     defaultTextSize_ = std::max(asset->second.height / 14.0, 20.0);
@@ -508,17 +515,31 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
   RefreshSwatches();
 }
 
-void CImageEditorPane::ShowBasePicture(const PictureAsset& asset, const std::vector<PictureEditStep>& steps) {
-  platform::DecodeResult decoded = DecodeForCanvas(asset.bytes);
-  if (!decoded.ok()) {
-    canvas_->ShowUnshownPicture(UnshownPictureNotice(asset.width, asset.height, decoded.error));
-    return;
+void CImageEditorPane::ShowBasePicture(uint32_t pictureId, const PictureAsset& asset,
+                                       const std::vector<PictureEditStep>& steps) {
+  // The copy of the picture already decoded is shown as it is, not copied
+  // again, unless a colour step changes it.
+  const auto cached = doc_->pictureCache.find(pictureId);
+  const platform::RasterImage* shown =
+      cached != doc_->pictureCache.end() && cached->second ? cached->second.get() : nullptr;
+  platform::DecodeResult decoded;
+  if (!shown || !steps.empty()) {
+    if (shown) {
+      decoded.image = *shown;
+    } else {
+      decoded = DecodeForCanvas(asset.bytes);
+    }
+    if (!decoded.ok()) {
+      canvas_->ShowUnshownPicture(UnshownPictureNotice(asset.width, asset.height, decoded.error));
+      return;
+    }
+    // The colour steps work pixel by pixel, so they give the same picture
+    // reduced; the canvas stretches it back to the picture's own size, in
+    // which the drawing and the crops are measured.
+    for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
+    shown = &decoded.image;
   }
-  // The colour steps work pixel by pixel, so they give the same picture
-  // reduced; the canvas stretches it back to the picture's own size, in
-  // which the drawing and the crops are measured.
-  for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
-  canvas_->SetPicture(decoded.image, asset.width, asset.height);
+  canvas_->SetPicture(*shown, asset.width, asset.height);
   if (!canvas_->HasPicture()) {
     canvas_->ShowUnshownPicture(
         UnshownPictureNotice(asset.width, asset.height, "there is not enough memory to show it"));
@@ -1448,15 +1469,33 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
   if (AiPreviewShown() || !LoadedBlock()) return false;
+  const uint32_t blockId = blockId_;
   // Through the picture gate, as every picture that comes into the book:
   // the format comes from the bytes, whatever the file's name says, and the
-  // picture is written as PNG.
-  formats::GatedPicture gated = formats::GatePicture(formats::PictureSource::File(path));
-  if (!gated.picture) {
+  // picture is written as PNG. A photograph of a few hundred megapixels
+  // takes seconds: it is decoded on the gate's threads behind the progress
+  // window, and the canvas gets the reduced copy the decode makes on its
+  // way (no larger than the canvas would decode it), not a second decode.
+  auto shown = std::make_shared<platform::RasterImage>();
+  formats::PictureGateOptions options;
+  options.finishWidth = options.finishHeight = kCanvasCopySide;
+  options.finishMaxPixels = pathlib::kMaxRenderPixels;
+  options.finish = [shown](const platform::RasterImage& pixels, formats::PoolPicture&) { *shown = pixels; };
+  std::vector<formats::PictureSource> sources;
+  sources.push_back(formats::PictureSource::File(path));
+  auto gated = formats::GatePictures(std::move(sources), options,
+                                     pictureProgress ? pictureProgress() : formats::PictureProgress());
+  // Cancelled: the block stays as it was.
+  if (!gated) return false;
+  formats::GatedPicture& result = gated->front();
+  if (!result.picture) {
     Message(u"Failed to load image.", true);
     return false;
   }
-  SetPicture(std::move(gated.picture->bytes), gated.picture->width, gated.picture->height, replace);
+  // The block may have gone while the picture came in.
+  if (blockId_ != blockId || !LoadedBlock()) return false;
+  SetPicture(std::move(result.picture->bytes), result.picture->width, result.picture->height, replace,
+             shown->width > 0 ? std::shared_ptr<const platform::RasterImage>(std::move(shown)) : nullptr);
   return true;
 }
 
@@ -1508,7 +1547,8 @@ bool CImageEditorPane::PasteFromClipboard(bool replace) {
   return true;
 }
 
-void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace) {
+void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace,
+                                  std::shared_ptr<const platform::RasterImage> shown) {
   const BookBlock* block = LoadedBlock();
   if (!block || width <= 0 || height <= 0) return;
   const uint32_t blockId = blockId_;
@@ -1517,6 +1557,7 @@ void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int 
     // picture without enlarging, centred and selected.
     EndCropMode(false);
     const uint32_t pictureId = doc_->AddPicture(std::move(pngBytes), width, height);
+    if (shown) doc_->pictureCache[pictureId] = std::move(shown);
     canvas_->InsertImage(pictureId, width, height);
     RefreshSwatches();
     return;
@@ -1525,7 +1566,7 @@ void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int 
   // one on; it is replaced only when the user says so.
   if (!replace && !ConfirmReplacingPicture(width, height, false)) return;
   canvas_->EndInteraction();
-  if (doc_->SetBlockPicture(blockId, std::move(pngBytes), width, height)) LoadPicture(blockId);
+  if (doc_->SetBlockPicture(blockId, std::move(pngBytes), width, height, std::move(shown))) LoadPicture(blockId);
 }
 
 bool CImageEditorPane::ConfirmReplacingPicture(int width, int height, bool blankCanvas) {

@@ -21,6 +21,7 @@
 #include "pictureeditor/PropertyBar.h"
 #include "pictureeditor/ToolStyles.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
+#include "platform/ImageCodec.h"
 #include "ui/Theme.h"
 
 class CBrindlecastDoc;
@@ -124,7 +125,10 @@ class CImageEditorPane : public wxWindow {
   // it, for `replace`). False when it is not the pane's to paste.
   bool CanPasteCommand() const;
   bool PasteCommand(bool replace);
-  void SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace);
+  // `shown`, when given, is the picture already decoded (whole or reduced),
+  // which the canvas shows without decoding the bytes again.
+  void SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace,
+                  std::shared_ptr<const platform::RasterImage> shown = nullptr);
   // Writes the rendered picture as a PNG through a temporary file renamed
   // into place; a failed write says so and leaves an existing file alone.
   bool ExportPng();
@@ -185,6 +189,11 @@ class CImageEditorPane : public wxWindow {
   // Chooses files for Import and Export; the default shows the desktop's
   // file dialogs.
   PaneFileChooser chooseFile;
+  // Makes the progress of a picture file coming in (Import, a dropped
+  // file), told a few times a second how many pictures are done of how
+  // many and answering false to cancel: the program's progress window. Empty:
+  // the file comes in without one.
+  std::function<std::function<bool(int done, int total)>()> pictureProgress;
   // Shows a pop-up menu and answers the chosen item's id (wxID_NONE for
   // none); the default pops it up at the pointer.
   std::function<int(wxMenu&)> popupMenu;
@@ -201,9 +210,10 @@ class CImageEditorPane : public wxWindow {
   void BuildPropertyBars();
   void ApplyLayout();
   void ClearEditor();
-  // Decodes the base picture, applies the colour steps and installs it in
-  // the canvas, or has the canvas say why it cannot be shown.
-  void ShowBasePicture(const PictureAsset& asset, const std::vector<PictureEditStep>& steps);
+  // Decodes the base picture (or takes it from the document's picture
+  // cache), applies the colour steps and installs it in the canvas, or has
+  // the canvas say why it cannot be shown.
+  void ShowBasePicture(uint32_t pictureId, const PictureAsset& asset, const std::vector<PictureEditStep>& steps);
   // Asks before a new width x height picture (a blank canvas, or one that
   // cannot be placed on the held picture) replaces the block's picture;
   // true when the block holds none or the answer is Yes.

@@ -40,6 +40,8 @@
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/PictureEditorFixture.h"
+#include "tests/app_ui/ProgressTitles.h"
+#include "tests/support/LargeJpeg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -525,6 +527,84 @@ TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
   w.Doc().SelectBlock(w.Block(0).id);
   Settle();
   EXPECT_EQ(w.frame->View()->ShownPictureEditor(), nullptr);
+}
+
+// A photograph of tens of megapixels comes in behind the program's progress
+// window, with the main window disabled and painted while it is decoded:
+// Cancel leaves the block as it was; let through, it replaces the block's
+// picture and the canvas shows the copy its decode made on the way, kept
+// for the block's later showings.
+TEST_F(PictureEditorFlow, ALargePhotographComesInBehindTheProgressWindow) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  constexpr int kWidth = 6000, kHeight = 4000;
+  const std::vector<uint8_t> jpeg = testsupport::JpegByRows(kWidth, kHeight, 90, false, [](int y, uint8_t* row) {
+    for (int x = 0; x < kWidth; ++x) {
+      row[x * 3] = uint8_t(x * 7 + y), row[x * 3 + 1] = uint8_t(y * 3), row[x * 3 + 2] = uint8_t((x ^ y) * 5);
+    }
+  });
+  const fs::path photo = w.home.Path() / "photo.jpg";
+  std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+  const BookBlock before = PictureBlock();
+  const size_t steps = w.Doc().UndoSteps().size(), pool = w.Doc().pictures.size();
+
+  // Once the progress window is up the main window is asked to repaint;
+  // Cancel is pressed once it has, from the window's own pump, as a click
+  // would be. The frame outlives the test's locals: its paint handler holds
+  // what it needs.
+  struct Watch {
+    bool cancel = true, pressed = false, frameDisabled = false;
+    int paints = 0;
+    wxWeakRef<appui::CUpscaleProgressWnd> window;
+  };
+  const auto watch = std::make_shared<Watch>();
+  w.frame->Bind(wxEVT_PAINT, [watch](wxPaintEvent& event) {
+    event.Skip();
+    if (!watch->window) return;
+    ++watch->paints;
+    if (!watch->cancel || watch->pressed) return;
+    watch->pressed = true;
+    wxTheApp->CallAfter([watch] {
+      if (watch->window) Click(watch->window->CancelButton());
+    });
+  });
+  testsupport::ProgressTitles progress;
+  progress.onTitle = [&](appui::CUpscaleProgressWnd& shown, const std::string&) {
+    wxTheApp->CallAfter([&, window = wxWeakRef<appui::CUpscaleProgressWnd>(&shown)] {
+      if (!window) return;
+      watch->frameDisabled = !w.frame->IsEnabled();
+      watch->window = window.get();
+      w.frame->Refresh();
+    });
+  };
+  EXPECT_FALSE(Pane().LoadPictureFile(photo, true));
+  EXPECT_EQ(progress.titles, std::vector<std::string>{"Importing the picture"});
+  EXPECT_TRUE(watch->pressed);
+  EXPECT_TRUE(watch->frameDisabled);
+  EXPECT_GE(watch->paints, 1);
+  EXPECT_TRUE(w.frame->IsEnabled());
+  EXPECT_EQ(PictureBlock().picture.pictureId, before.picture.pictureId);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_EQ(w.Doc().pictures.size(), pool);
+
+  *watch = Watch{.cancel = false};
+  progress.titles.clear();
+  ASSERT_TRUE(Pane().LoadPictureFile(photo, true));
+  EXPECT_FALSE(progress.titles.empty());
+  EXPECT_TRUE(watch->frameDisabled);
+  EXPECT_GE(watch->paints, 1);
+  EXPECT_TRUE(w.frame->IsEnabled());
+  const uint32_t shown = PictureBlock().picture.pictureId;
+  ASSERT_NE(shown, before.picture.pictureId);
+  EXPECT_EQ(w.Doc().pictures.at(shown).width, kWidth);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  ASSERT_TRUE(Pane().Canvas()->HasPicture());
+  const auto cached = w.Doc().pictureCache.find(shown);
+  ASSERT_NE(cached, w.Doc().pictureCache.end());
+  ASSERT_TRUE(cached->second);
+  EXPECT_EQ(cached->second->width, kWidth);
+  EXPECT_EQ(cached->second->height, kHeight);
+  EXPECT_FALSE(PictureBlock().picture.thumbnail.empty());
 }
 
 // Paste without a picture to take says why: no picture offered, or one
