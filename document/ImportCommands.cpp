@@ -389,11 +389,12 @@ namespace {
 // chapter. So a book exported and imported
 // again reads the same, and the second import finds nothing more to curl.
 void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
-  // Only marks of the other kind change (straight ones in a curly style,
-  // curly ones in the straight style): without one (a converted book usually
-  // has its marks right already) a large text need not be copied at all.
-  const std::u16string_view changeable =
-      settings.style == language::kQuoteStyleStraight ? std::u16string_view(u"\u2018\u2019\u201C\u201D") : u"\"'";
+  // Only a text with a mark that may change is copied: in a curly style any
+  // mark may (a curly one takes the kind its depth gives it), in the
+  // straight style only curly ones and primes.
+  const std::u16string_view changeable = settings.style == language::kQuoteStyleStraight
+                                             ? std::u16string_view(u"\u2018\u2019\u201C\u201D\u2032\u2033")
+                                             : u"\"'\u2018\u2019\u201C\u201D\u2032\u2033";
   const auto hasChangeableMark = [changeable](const formats::ImportChunk& chunk) {
     return chunk.text.find_first_of(changeable) != std::u16string::npos;
   };

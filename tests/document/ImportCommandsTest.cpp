@@ -221,15 +221,28 @@ std::u16string AllLiveText(const CBrindlecastDoc& doc) {
   return all;
 }
 
-// Marks the author wrote curly are never changed by an import, hard-wrapped
-// lines or not: elisions, nested quotations, closings after a dash.
-TEST(ImportCommandsTest, QuickImportKeepsEveryCurlyMark) {
-  for (const char* name : {"quotes.txt", "nested-wrap.txt", "nested-nowrap.txt", "dash-d.txt"}) {
-    SCOPED_TRACE(name);
+// Curly marks the book's style already wants come through an import as
+// written, hard-wrapped lines or not: elisions, nested quotations, closings
+// after a dash. A written apostrophe stays one even where a quotation might
+// open ('mong, 'board); a single quotation at the outer level (the sign of
+// 'The Anchor!') takes the US book's double marks.
+TEST(ImportCommandsTest, QuickImportKeepsTheCurlyMarksTheStyleWants) {
+  const struct {
+    const char* name;
+    std::u16string_view marks;  // empty: the marks of the file
+  } cases[] = {
+      {"quotes.txt", u"’’’“”“”“”“”“‘’”"},
+      {"nested-wrap.txt", {}},
+      {"nested-nowrap.txt", {}},
+      {"dash-d.txt", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CBrindlecastDoc doc;
-    document::QuickImportFiles(doc, {kData + "/shapes/" + name}, nullptr);
+    document::QuickImportFiles(doc, {kData + "/shapes/" + c.name}, nullptr);
+    const std::u16string written = QuoteMarksOf(formats::DecodeTextFileBytes(ReadData(std::string("shapes/") + c.name)));
     EXPECT_EQ(platform::Utf16ToUtf8(QuoteMarksOf(AllLiveText(doc))),
-              platform::Utf16ToUtf8(QuoteMarksOf(formats::DecodeTextFileBytes(ReadData(std::string("shapes/") + name)))));
+              platform::Utf16ToUtf8(c.marks.empty() ? written : std::u16string(c.marks)));
   }
 }
 
