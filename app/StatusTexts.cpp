@@ -29,8 +29,4 @@ std::u16string FileSizeText(std::uint64_t bytes) {
   return FormatWithThousands(tenths / 10) + u"." + static_cast<char16_t>(u'0' + tenths % 10) + u" MB";
 }
 
-std::u16string FileWrittenText(std::u16string_view verb, std::u16string_view fileName, std::uint64_t bytes) {
-  return std::u16string(verb) + u" " + std::u16string(fileName) + u" (" + FileSizeText(bytes) + u")";
-}
-
 }  // namespace app

@@ -18,8 +18,5 @@ std::u16string FrameTitle(std::u16string_view documentTitle, bool modified = fal
 // A file's size as people read it: "980 bytes", "612 KB", "2.4 MB" (1024
 // bytes to the KB, one decimal below 10 MB).
 std::u16string FileSizeText(std::uint64_t bytes);
-// A status line that names files and their size: "<verb> <file names>
-// (<size>)", such as "Imported letters.md (1 KB)".
-std::u16string FileWrittenText(std::u16string_view verb, std::u16string_view fileName, std::uint64_t bytes);
 
 }  // namespace app

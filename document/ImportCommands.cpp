@@ -44,10 +44,12 @@ constexpr std::u16string_view kTextImportFailure = u"Could not import the text f
 
 // Reads and decodes each file; on failure `outcome` holds the message and
 // nothing is returned. A file that gives no text stops the import too, so an
-// unreadable file never replaces the open book. Only regular files within
-// the size limit are read: a pipe, a device or a folder is refused at once.
+// unreadable file never replaces the open book; a file without a single byte
+// is read as an empty text when `emptyFileIsText` (an append then says that
+// it found nothing to add). Only regular files within the size limit are
+// read: a pipe, a device or a folder is refused at once.
 bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16string_view openFailure,
-                   std::vector<ImportedFile>& files, ImportOutcome& outcome) {
+                   std::vector<ImportedFile>& files, ImportOutcome& outcome, bool emptyFileIsText = false) {
   for (const auto& path : paths) {
     std::vector<uint8_t> bytes;
     try {
@@ -66,12 +68,13 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
       outcome.messages.push_back({std::move(text), ImportIcon::kError});
       return false;
     }
+    const bool emptyFile = bytes.empty();
     std::u16string text =
         formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::vector<uint8_t>().swap(bytes);  // assigning {} would keep the buffer
     // A NUL is no part of any text: a file that holds one is some other kind
     // of file (or UTF-16 without its mark), whose import would be garbage.
-    if (text.empty() || text.find(u'\0') != std::u16string::npos) {
+    if ((text.empty() && !(emptyFile && emptyFileIsText)) || text.find(u'\0') != std::u16string::npos) {
       outcome.messages.push_back(
           {u"The file holds no text that could be read, so nothing was imported:\n" + platform::PathForDisplay(path),
            ImportIcon::kError});
@@ -389,11 +392,12 @@ namespace {
 // chapter. So a book exported and imported
 // again reads the same, and the second import finds nothing more to curl.
 void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
-  // Only marks of the other kind change (straight ones in a curly style,
-  // curly ones in the straight style): without one (a converted book usually
-  // has its marks right already) a large text need not be copied at all.
-  const std::u16string_view changeable =
-      settings.style == language::kQuoteStyleStraight ? std::u16string_view(u"\u2018\u2019\u201C\u201D") : u"\"'";
+  // Only a text with a mark that may change is copied: in a curly style any
+  // mark may (a curly one takes the kind its depth gives it), in the
+  // straight style only curly ones and primes.
+  const std::u16string_view changeable = settings.style == language::kQuoteStyleStraight
+                                             ? std::u16string_view(u"\u2018\u2019\u201C\u201D\u2032\u2033")
+                                             : u"\"'\u2018\u2019\u201C\u201D\u2032\u2033";
   const auto hasChangeableMark = [changeable](const formats::ImportChunk& chunk) {
     return chunk.text.find_first_of(changeable) != std::u16string::npos;
   };
@@ -758,7 +762,7 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
   const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
-  if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome)) return outcome;
+  if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome, true)) return outcome;
   ImportMessage warning;
   for (const auto& file : files) {
     if (RefuseExchangeFileImport(file.text, warning)) {

@@ -110,9 +110,8 @@ ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::files
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning);
 // The chunks of one Markdown text through the importer, as blocks hold
 // them: trimmed, the empty ones left out (page and scene breaks kept), their
-// straight marks curled where `quotes` makes the direction certain; marks
-// already curly stay as they are, and the doubtful ones are left for the
-// quote review. Throws formats::ImportLimitError past the importer's limits.
+// quote marks put into the style of `quotes` (language::ConformQuotesToStyle).
+// Throws formats::ImportLimitError past the importer's limits.
 std::vector<formats::ImportChunk> ImportChunksFromMarkdown(const formats::ImportChunkingOptions& chunking,
                                                            const language::QuoteSettings& quotes,
                                                            std::u16string_view text);

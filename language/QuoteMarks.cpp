@@ -180,16 +180,13 @@ struct QuoteCounts {
 };
 
 // The character a mark becomes when a text enters the book, or 0 when it
-// stays. A straight-style book takes every fix (curly marks straightened).
-// A curly-style book curls a straight mark whose reading is certain,
-// keeping the single or double mark that was written (the writer chose
-// that; the depth a reading gives may be wrong), and leaves every curly
-// mark, prime and uncertain mark as it is, for the quote review.
-char16_t ConformedMark(const QuoteMark& mark, uint8_t style) {
-  if (style == kQuoteStyleStraight) return mark.fix != mark.character ? mark.fix : 0;
-  if (mark.problem != kQuoteProblemStraight || mark.role == kQuotePrime) return 0;
-  const bool opening = mark.role == kQuoteOpening;
-  return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
+// stays: every mark takes its fix, whatever its certainty, except that an
+// uncertain reading never turns a written apostrophe into an opening quote
+// (’ello is far likelier an elision than a quotation left open).
+char16_t ConformedMark(const QuoteMark& mark) {
+  if (mark.fix == mark.character) return 0;
+  if (mark.certainty == kQuoteUncertain && mark.character == u'\u2019' && mark.fix == u'\u2018') return 0;
+  return mark.fix;
 }
 
 }  // namespace
@@ -235,7 +232,7 @@ std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSetting
                               : nextText;
     QuoteAnalysis analysis = AnalyzeQuoteMarks(text.substr(begin, end - begin), settings, carry, next);
     for (const auto& mark : analysis.marks) {
-      if (const char16_t c = ConformedMark(mark, settings.style)) conformed[begin + mark.position] = c;
+      if (const char16_t c = ConformedMark(mark)) conformed[begin + mark.position] = c;
     }
     carry = std::move(analysis.carryOut);
   }
@@ -246,9 +243,7 @@ std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optiona
                                     const QuoteSettings& settings) {
   std::u16string conformed = ConformQuotesToStyle(text, settings);
   if (current) {
-    // Only the marks the style itself would set may differ: a single mark
-    // written as a double (or a curly one turned straight the other way) is
-    // an edit of its own.
+    // Only the marks the style itself sets may differ.
     const std::u16string currentConformed = ConformQuotesToStyle(*current, settings);
     if (currentConformed == conformed || currentConformed == text) return *current;
   }

@@ -81,15 +81,15 @@ QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& s
 
 // The text with its quote marks put into the book's quote style: the one
 // rule for every text that enters the book (imports, model replies, merges,
-// agent and script writes, pastes, notes, external edits). In a curly-style
-// book a straight mark whose reading is certain is curled, a single mark to
-// a single one and a double to a double; curly marks, primes and uncertain
-// marks stay as written, for the quote review to show. In a straight-style
-// book every mark is straightened. Every line is a paragraph (a quotation
-// pairs up inside its line and carries into the lines after it, as into the
-// next paragraph), a block quote's lines read from after their ">" markers,
-// and fenced code is left alone; `carryIn` holds the
-// quotations open before the text and `nextText` the paragraph after it.
+// agent and script writes, pastes, notes, external edits). Every mark the
+// analysis reads takes its fix, whatever the certainty of the reading: the
+// style's marks by nesting depth, primes, apostrophes. Only a written
+// apostrophe (’) that an uncertain reading would make an opening quote
+// stays as it is. Every line is a paragraph (a quotation pairs up inside
+// its line and carries into the lines after it, as into the next
+// paragraph), a block quote's lines read from after their ">" markers, and
+// fenced code is left alone; `carryIn` holds the quotations open before the
+// text and `nextText` the paragraph after it.
 // The length never changes.
 std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSettings& settings,
                                    const QuoteCarryState& carryIn = {}, std::u16string_view nextText = {});

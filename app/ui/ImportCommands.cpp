@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "app/AppSettings.h"
-#include "app/StatusTexts.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
@@ -130,22 +128,6 @@ document::ImportOutcome Import(CMainFrame& frame, int command, const std::vector
   }
 }
 
-// The status line of an import that had nothing to report about chapters:
-// the files it read and their size, in the form an export reports the file
-// it wrote ("Imported letters.md (1 KB)").
-std::u16string ImportedFilesText(const std::vector<fs::path>& paths) {
-  std::u16string names;
-  std::uintmax_t bytes = 0;
-  for (const fs::path& path : paths) {
-    if (!names.empty()) names += u", ";
-    names += platform::PathForDisplay(path.filename());
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error) bytes += size;
-  }
-  return app::FileWrittenText(u"Imported", names, bytes);
-}
-
 }  // namespace
 
 bool IsImportCommand(int command) { return FindImportCommand(command) != nullptr; }
@@ -176,7 +158,10 @@ bool RunImportCommand(CMainFrame& frame, int command) {
     }
   }
   if (entry->replacesBook && outcome.changed) frame.AfterDocumentChanged();
-  frame.ShowStatus(outcome.changed && outcome.status.empty() ? ImportedFilesText(paths) : outcome.status);
+  // A changed book with nothing to say about its chapters clears the line, so
+  // it no longer speaks of what came before the import.
+  if (outcome.changed && outcome.status.empty()) frame.ClearStatus();
+  else frame.ShowStatus(outcome.status);
   frame.UpdateWordCount();
   for (const document::ImportMessage& message : outcome.messages) {
     MessageBoxRequest request;

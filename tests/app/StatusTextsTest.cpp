@@ -24,5 +24,4 @@ TEST(StatusTextsTest, WrittenFiles) {
       {2516582, u"2.4 MB"},  {10380000, u"9.9 MB"}, {10485760, u"10 MB"},        {1073741824, u"1,024 MB"},
   };
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(app::FileSizeText(bytes), text) << bytes;
-  EXPECT_EQ(app::FileWrittenText(u"Imported", u"pride.txt", 700000), u"Imported pride.txt (684 KB)");
 }

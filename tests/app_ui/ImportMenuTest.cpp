@@ -210,32 +210,30 @@ TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
   EXPECT_EQ(window.Rows().size(), 7u);  // nothing to undo
 }
 
-// An import with nothing to say about chapters names the files it read and
-// their size, so the line no longer shows what an export wrote before it.
-TEST(ImportMenuTest, ImportWithoutChapterNewsNamesItsFiles) {
+// An import with nothing to say about chapters clears the status line, so
+// the line no longer shows what an export wrote before it.
+TEST(ImportMenuTest, ImportWithoutChapterNewsClearsTheStatus) {
   // Without the book's fonts the program's notice about them replaces the
   // import's status line.
   SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "EBGaramond-Regular.ttf");
   Window window;
   const fs::path letters = window.Write("Post/letters.md", "Dear Jane,\n\nThe weather holds.\n\n*Lizzy*\n");
   const fs::path more = window.Write("Post/more.txt", "A postscript.\n");
-  // A name with a line break and a byte that is no UTF-8 shows them escaped
-  // and replaced, on one line.
-  const fs::path odd = window.Write("Post/two\nlines\xE9.txt", "A last word.\n");
+  const fs::path empty = window.Write("Post/empty.txt", "");
   struct Case {
     int command;
     std::vector<fs::path> files;
     std::u16string status;
   };
   const Case cases[] = {
-      {kCmdQuickImport, {letters}, u"Imported letters.md (" + app::FileSizeText(fs::file_size(letters)) + u")"},
-      {kCmdImportAndAppend, {more}, u"Imported more.txt (" + app::FileSizeText(fs::file_size(more)) + u")"},
-      {kCmdQuickImport, {letters, more},
-       u"Imported letters.md, more.txt (" + app::FileSizeText(fs::file_size(letters) + fs::file_size(more)) + u")"},
-      {kCmdImportAndAppend, {odd}, u"Imported two\\nlines\uFFFD.txt (" + app::FileSizeText(fs::file_size(odd)) + u")"},
+      {kCmdQuickImport, {letters}, u""},
+      {kCmdImportAndAppend, {more}, u""},
+      {kCmdQuickImport, {letters, more}, u""},
+      // Nothing appended: the book and its line stay as they were.
+      {kCmdImportAndAppend, {empty}, u"Exported letters.md (1 KB)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::Utf16ToUtf8(c.status));
+    SCOPED_TRACE(c.command);
     window.frame->ShowStatus(u"Exported letters.md (1 KB)");
     window.responders.paths = {c.files};
     window.Menu(c.command);
@@ -243,8 +241,11 @@ TEST(ImportMenuTest, ImportWithoutChapterNewsNamesItsFiles) {
     ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "the frame's queued events were never handled";
     EXPECT_EQ(window.Status(), c.status);
   }
-  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Dear Jane,", "The weather holds.", "*Lizzy*", "A postscript.",
-                                                    "A last word."}));
+  EXPECT_EQ(window.Rows(),
+            (std::vector<std::string>{"Dear Jane,", "The weather holds.", "*Lizzy*", "A postscript."}));
+  ASSERT_FALSE(window.responders.boxes.empty());
+  EXPECT_EQ(window.responders.boxes.back().text, u"The text file did not contain any non-empty blocks to append.");
+  EXPECT_EQ(window.responders.boxes.back().icon, platform::ui::MessageIcon::kInformation);
 }
 
 // Append keeps the typing before it, adds one undo step and selects the first

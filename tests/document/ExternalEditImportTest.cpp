@@ -324,18 +324,16 @@ TEST_F(ReadExternalEdits, EditsCommitAsOneUndoStep) {
   EXPECT_FALSE(again.review->plan.rows[0].ticked);
 }
 
-// A double quotation made a single one outside is an edit: it comes back
-// as a row of the review and commits.
-TEST_F(ReadExternalEdits, AMarkChangedInKindIsAnEdit) {
+// A double quotation made a single one outside is no edit: the book's style
+// sets the kind of each mark by its depth, so the block keeps its text.
+TEST_F(ReadExternalEdits, AMarkChangedInKindIsNoEdit) {
   const fs::path file = Export([](std::u16string& text) {
     Replace(text, u"A \u201Cquoted\u201D line.", u"A \u2018quoted\u2019 line.");
   });
   auto reading = document::ReadExternalEdits(t_.doc, file);
-  ASSERT_TRUE(reading.review) << platform::Utf16ToUtf8(reading.message.text);
-  ASSERT_EQ(reading.review->plan.rows.size(), 1u);
-  EXPECT_EQ(reading.review->plan.rows[0].kind, exchange::kRowEdited);
-  document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
-  EXPECT_EQ(LiveTexts(t_.doc.book)[1], u"A \u2018quoted\u2019 line.");
+  EXPECT_FALSE(reading.review);
+  EXPECT_EQ(reading.message.text, u"Nothing to import: all 3 block(s) in that file match the document.");
+  EXPECT_EQ(LiveTexts(t_.doc.book)[1], u"A \u201Cquoted\u201D line.");
 }
 
 TEST_F(ReadExternalEdits, RefusedFilesChangeNothing) {

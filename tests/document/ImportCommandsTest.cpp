@@ -221,15 +221,28 @@ std::u16string AllLiveText(const CBrindlecastDoc& doc) {
   return all;
 }
 
-// Marks the author wrote curly are never changed by an import, hard-wrapped
-// lines or not: elisions, nested quotations, closings after a dash.
-TEST(ImportCommandsTest, QuickImportKeepsEveryCurlyMark) {
-  for (const char* name : {"quotes.txt", "nested-wrap.txt", "nested-nowrap.txt", "dash-d.txt"}) {
-    SCOPED_TRACE(name);
+// Curly marks the book's style already wants come through an import as
+// written, hard-wrapped lines or not: elisions, nested quotations, closings
+// after a dash. A written apostrophe stays one even where a quotation might
+// open ('mong, 'board); a single quotation at the outer level (the sign of
+// 'The Anchor!') takes the US book's double marks.
+TEST(ImportCommandsTest, QuickImportKeepsTheCurlyMarksTheStyleWants) {
+  const struct {
+    const char* name;
+    std::u16string_view marks;  // empty: the marks of the file
+  } cases[] = {
+      {"quotes.txt", u"’’’“”“”“”“”“‘’”"},
+      {"nested-wrap.txt", {}},
+      {"nested-nowrap.txt", {}},
+      {"dash-d.txt", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CBrindlecastDoc doc;
-    document::QuickImportFiles(doc, {kData + "/shapes/" + name}, nullptr);
+    document::QuickImportFiles(doc, {kData + "/shapes/" + c.name}, nullptr);
+    const std::u16string written = QuoteMarksOf(formats::DecodeTextFileBytes(ReadData(std::string("shapes/") + c.name)));
     EXPECT_EQ(platform::Utf16ToUtf8(QuoteMarksOf(AllLiveText(doc))),
-              platform::Utf16ToUtf8(QuoteMarksOf(formats::DecodeTextFileBytes(ReadData(std::string("shapes/") + name)))));
+              platform::Utf16ToUtf8(c.marks.empty() ? written : std::u16string(c.marks)));
   }
 }
 
@@ -290,8 +303,9 @@ TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
   struct Case {
     std::vector<std::filesystem::path> paths;
     std::string startsWith;
+    bool replaceOnly = false;  // an append reads an empty file as an empty text
   } cases[] = {
-      {{temp.Write("ok.txt", "fine"), empty}, "The file holds no text that could be read"},
+      {{temp.Write("ok.txt", "fine"), empty}, "The file holds no text that could be read", true},
       {{badMark}, "The file holds no text that could be read"},
       {{missing}, "Could not open the text file:\n" + missing.string()},
       {{temp.Write("x.md", "Text\n<!-- quillfern:block id=3 -->\n")}, "That is a file exported for external editing"},
@@ -303,8 +317,11 @@ TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
       {{temp.Write("lines.txt", std::string(formats::kMaxImportLines, '\n') + "x")}, "Could not import the text file:"},
   };
   for (const auto& c : cases) {
-    for (const auto& outcome : {document::QuickImportFiles(doc, c.paths, nullptr), document::ImportAndAppendFiles(doc, c.paths),
-                                document::ImportMarkdownFilesWithImages(doc, c.paths)}) {
+    SCOPED_TRACE(c.paths.front().filename().string());
+    std::vector<document::ImportOutcome> outcomes{document::QuickImportFiles(doc, c.paths, nullptr),
+                                                  document::ImportMarkdownFilesWithImages(doc, c.paths)};
+    if (!c.replaceOnly) outcomes.push_back(document::ImportAndAppendFiles(doc, c.paths));
+    for (const auto& outcome : outcomes) {
       EXPECT_FALSE(outcome.changed);
       ASSERT_EQ(outcome.messages.size(), 1u);
       const std::string message = platform::Utf16ToUtf8(outcome.messages[0].text);
@@ -858,10 +875,15 @@ TEST(ImportCommandsTest, AppendIsOneUndoStepAndReplacesAnEmptyPlaceholder) {
   noted.book.blocks.push_back(noted.NewTextBlock({}, u"a note"));
   document::ImportAndAppendFiles(noted, {temp.Write("c.txt", "New")});
   EXPECT_EQ(LiveTexts(noted), (std::vector<std::string>{"", "New"}));
-  const auto blank = document::ImportAndAppendFiles(noted, {temp.Write("blank.txt", "\n  \n\t\n")});
-  EXPECT_FALSE(blank.changed);
-  ASSERT_EQ(blank.messages.size(), 1u);
-  EXPECT_EQ(blank.messages[0].text, u"The text file did not contain any non-empty blocks to append.");
+  // Blank lines alone and an empty file append nothing, and say so.
+  for (const auto& nothing : {temp.Write("blank.txt", "\n  \n\t\n"), temp.Write("empty.txt", "")}) {
+    const auto outcome = document::ImportAndAppendFiles(noted, {nothing});
+    EXPECT_FALSE(outcome.changed);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].text, u"The text file did not contain any non-empty blocks to append.");
+    EXPECT_EQ(outcome.messages[0].icon, document::ImportIcon::kInformation);
+  }
+  EXPECT_EQ(LiveTexts(noted), (std::vector<std::string>{"", "New"}));
 }
 
 TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {

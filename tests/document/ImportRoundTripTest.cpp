@@ -348,8 +348,7 @@ std::vector<std::u16string> Paragraphs(const BookData& source) {
 // The plain text marks no chapters and keeps the lines of a block apart by
 // one line break; the import reads such a text a paragraph per line (the
 // corpus book's header lines end no sentence), and reads its quote marks as
-// the first import did, so a straight mark left for the review stays straight
-// and nothing is curled twice.
+// the first import did, so every mark reads back as it was written.
 TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
   std::vector<CBrindlecastDoc> books(5);
   document::ImportConvertedMarkdown(books[0], {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
@@ -373,8 +372,8 @@ TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
       ASSERT_EQ(platform::Utf16ToUtf8(after[i]), platform::Utf16ToUtf8(before[i])) << "paragraph " << i;
     EXPECT_EQ(after.size(), before.size());
   }
-  // The novel has quotations left open, whose marks stay for the review.
-  EXPECT_NE(formats::BuildPlainText(books[0].book, u"\n").find(u"\"Letter"), std::u16string::npos);
+  // The novel has quotations left open, whose opening marks are curled too.
+  EXPECT_NE(formats::BuildPlainText(books[0].book, u"\n").find(u"\u201CLetter"), std::u16string::npos);
 }
 
 // Stories under titled headings, the first in sections headed by bare

@@ -1,8 +1,8 @@
 // The document's paths that write text into the book, each over the same
 // table of texts: agent results and summaries, notes, Import and Append,
-// and external edits all keep correct curly marks, curl only straight marks
-// whose reading is certain, and read elisions (the book's apostrophe words
-// too) as apostrophes; a plain-text book's elisions come through as ’.
+// and external edits all put every mark into the book's style by its
+// reading, and read elisions (the book's apostrophe words too) as
+// apostrophes; a plain-text book's elisions come through as ’.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,23 +92,23 @@ TEST(QuoteWritePaths, ImportAndAppend) {
 
 // The plain-text book's 'Tis and 'em, in straight quotes inside
 // straight-quoted speech, become ’, and the letter set off as a block quote,
-// each of its paragraphs reopening the quotation, is curled too. Only the
-// mark before Tobin's 'ud, no elision the book knows, is left as written for
-// the quote review.
+// each of its paragraphs reopening the quotation, is curled too. No mark
+// stays straight: the one before Tobin's 'ud, no elision the book knows,
+// reads as a quotation opened and left open.
 TEST(QuoteWritePaths, PlainTextBookComesInCurled) {
   CBrindlecastDoc doc;
   document::QuickImportFiles(doc, {std::string(QUILLFERN_TEST_DATA_DIR) + "/shapes/parts-chapters.txt"}, nullptr);
   std::u16string all;
   for (const auto& text : LiveTexts(doc.book)) all += text + u"\n";
-  for (const char16_t* elided : {u"\u2019Tis a long walk", u"old Tobin 'ud have", u"\u2019em loud.\u201D",
+  for (const char16_t* elided : {u"\u2019Tis a long walk", u"old Tobin \u2018ud have", u"\u2019em loud.\u201D",
                                  u"back. \u2019Twas only", u"> \u201CDEAREST,--Take", u"> \u201CWrite when",
                                  u"> \u201CBESS.\u201D"}) {
     EXPECT_NE(all.find(elided), std::u16string::npos) << Utf8(elided);
   }
-  const size_t straight = all.find_first_of(u"'\"");
-  EXPECT_EQ(straight, all.find(u"'ud have")) << Utf8(all);
-  EXPECT_EQ(all.find_first_of(u"'\"", straight + 1), std::u16string::npos) << Utf8(all);
-  EXPECT_EQ(all.find(u'\u2018'), std::u16string::npos);
+  EXPECT_EQ(all.find_first_of(u"'\""), std::u16string::npos) << Utf8(all);
+  const size_t opening = all.find(u'\u2018');
+  EXPECT_EQ(opening, all.find(u"\u2018ud have")) << Utf8(all);
+  EXPECT_EQ(all.find(u'\u2018', opening + 1), std::u16string::npos) << Utf8(all);
 }
 
 // Import External Edits: every edited text arrives in the book's style,
@@ -149,16 +149,20 @@ TEST_F(QuoteExternalEdits, EditsArriveInTheBooksStyle) {
   }
 }
 
-// Straight marks that the book's style turns into the block's own are no
-// change; a single quotation made double is an edit.
-TEST_F(QuoteExternalEdits, QuoteOnlyChangesPlanNothingButAChangedKindOfMarkIsAnEdit) {
+// Marks that the book's style turns into the block's own are no change:
+// straight ones, and a single quotation made double (the style sets the
+// kind by depth). A changed word is.
+TEST_F(QuoteExternalEdits, QuoteOnlyChangesPlanNothing) {
   ASSERT_TRUE(t_.doc.SetEditVersionText(t_.Id(0), u"\u201C\u2019Tis late,\u201D she said of \u2018Bert\u2019."));
-  const auto straight = document::ReadExternalEdits(t_.doc, Export(u"\"'Tis late,\" she said of 'Bert'."));
-  EXPECT_FALSE(straight.review);
-  EXPECT_NE(straight.message.text.find(u"Nothing to import"), std::u16string::npos) << Utf8(straight.message.text);
-  const auto doubled =
-      document::ReadExternalEdits(t_.doc, Export(u"\u201C\u2018Tis late,\u201D she said of \u201CBert\u201D."));
-  EXPECT_TRUE(doubled.review) << Utf8(doubled.message.text);
+  for (const std::u16string_view edit : {std::u16string_view(u"\"'Tis late,\" she said of 'Bert'."),
+                                         std::u16string_view(u"\u201C\u2018Tis late,\u201D she said of \u201CBert\u201D.")}) {
+    SCOPED_TRACE(Utf8(edit));
+    const auto reading = document::ReadExternalEdits(t_.doc, Export(edit));
+    EXPECT_FALSE(reading.review);
+    EXPECT_NE(reading.message.text.find(u"Nothing to import"), std::u16string::npos) << Utf8(reading.message.text);
+  }
+  const auto edited = document::ReadExternalEdits(t_.doc, Export(u"\"'Tis late,\" he said of 'Bert'."));
+  EXPECT_TRUE(edited.review) << Utf8(edited.message.text);
 }
 
 }  // namespace

@@ -223,10 +223,11 @@ TEST(ImportHeuristics, NormalizeQuotes) {
   EXPECT_EQ(NormalizeQuotes(u"\u201Ca\u201D `\u201Cb\u201D` \u201Cc\u201D", 1), u"\"a\" `\u201Cb\u201D` \"c\"");
   EXPECT_EQ(NormalizeQuotes(u"\u201Ca\u201D\n ```\n\u201Ccode\u201D\n```\n\u2018b\u2019", 1),
             u"\"a\"\n ```\n\u201Ccode\u201D\n```\n'b'");
-  // Mode 2 applies only the certain fixes and keeps the length.
+  // Mode 2 applies the quote checker's fixes, an unclosed opening's too, and
+  // keeps the length.
   const std::u16string straight = u"\"Hi,\" she said, 'ello";
   const auto typographic = NormalizeQuotes(straight, 2);
-  EXPECT_EQ(typographic, u"\u201CHi,\u201D she said, 'ello");
+  EXPECT_EQ(typographic, u"\u201CHi,\u201D she said, \u2018ello");
   EXPECT_EQ(typographic.size(), straight.size());
   EXPECT_EQ(NormalizeQuotes(u"", 2), u"");
   EXPECT_EQ(TrimWhitespaceForImport(u" \t\r\n a b\n\r"), u"a b");

@@ -540,22 +540,17 @@ TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
   EXPECT_EQ(WordsOf(imported, true), WordsOf(text, false));
   EXPECT_EQ(QuoteMarksOf(imported), QuoteMarksOf(text));
 
-  // With the quote pass on, the curly marks stay and a straight one may only
-  // be curled.
+  // With the quote pass on, every mark takes the curly mark (or the prime)
+  // its reading gives it: none is lost and none stays straight.
   ImportChunkingOptions fixing;
   fixing.quoteMode = 2;
   const auto fixedMarks = QuoteMarksOf(JoinChunks(MarkdownBlockImporter::Import(fixing, text, false)));
   const auto marks = QuoteMarksOf(text);
   ASSERT_EQ(fixedMarks.size(), marks.size());
+  const std::u16string_view curly = u"\u201C\u201D\u2018\u2019\u2032\u2033";
   for (size_t i = 0; i < marks.size(); ++i) {
-    const char16_t was = marks[i], now = fixedMarks[i];
-    if (was == u'\'') {
-      EXPECT_TRUE(now == was || now == u'\u2018' || now == u'\u2019') << i << platform::Utf16ToUtf8(std::u16string(1, now));
-    } else if (was == u'"') {
-      EXPECT_TRUE(now == was || now == u'\u201C' || now == u'\u201D') << i << platform::Utf16ToUtf8(std::u16string(1, now));
-    } else {
-      EXPECT_EQ(now, was) << i;
-    }
+    EXPECT_NE(curly.find(fixedMarks[i]), std::u16string_view::npos)
+        << i << platform::Utf16ToUtf8(std::u16string(1, fixedMarks[i]));
   }
 }
 

@@ -77,11 +77,11 @@ TEST(QuoteForTypedCharacter, ALetterAfterAPrimeMakesItAnApostrophe) {
   EXPECT_EQ(QuoteForTypedCharacter(text, 2, u'"', settings, {}), std::nullopt);
 }
 
-TEST(QuoteFixesInRange, CurlsOnlyCertainStraightMarksInTheRange) {
+TEST(QuoteFixesInRange, ChangesOnlyTheMarksInTheRange) {
   const auto settings = Style(kQuoteStyleUs);
-  // Outside the range a straight pair stays; inside, a paired quote and an
-  // apostrophe are curled, the curly ” stays, the unclosed ' and the prime
-  // are left for the review.
+  // Outside the range a straight pair stays; inside, every mark takes the
+  // mark of its reading: a paired quote, an apostrophe, a prime, a curly
+  // closing one and the unclosed ' that opens a quotation.
   const std::u16string before = u"Old \"one\". ";
   const std::u16string pasted = u"She said \"it's 5' tall,\" and \u201Dhere 'maybe";
   const std::u16string text = before + pasted;
@@ -89,18 +89,20 @@ TEST(QuoteFixesInRange, CurlsOnlyCertainStraightMarksInTheRange) {
   std::set<std::pair<uint64_t, char16_t>> got;
   for (const auto& fix : fixes) got.insert({fix.position, fix.character});
   const size_t at = before.size();
-  const std::set<std::pair<uint64_t, char16_t>> expected{{at + 9, u'\u201C'}, {at + 12, u'\u2019'}, {at + 23, u'\u201D'}};
+  const std::set<std::pair<uint64_t, char16_t>> expected{{at + 9, u'\u201C'},  {at + 12, u'\u2019'},
+                                                         {at + 16, u'\u2032'}, {at + 23, u'\u201D'},
+                                                         {at + 29, u'\u201C'}, {at + 35, u'\u2018'}};
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(QuoteFixesInRange(text, 5, 5, settings, {}, {}).empty());
   EXPECT_TRUE(QuoteFixesInRange(u"\"hi\"", 0, 4, Style(kQuoteStyleStraight), {}, {}).empty());
   // A straight-style book straightens what is pasted.
   EXPECT_EQ(QuoteFixesInRange(u"\u201Chi\u201D", 0, 4, Style(kQuoteStyleStraight), {}, {}),
             (std::vector<QuoteReplacement>{{0, u'"'}, {3, u'"'}}));
-  // A single pair keeps being single: the author's kind is never changed.
+  // The depth decides the kind: an outer single pair becomes a double one.
   const auto single = QuoteFixesInRange(u"'hi' there", 0, 10, Style(kQuoteStyleUs), {}, {});
   ASSERT_EQ(single.size(), 2u);
-  EXPECT_EQ(single[0].character, u'\u2018');
-  EXPECT_EQ(single[1].character, u'\u2019');
+  EXPECT_EQ(single[0].character, u'\u201C');
+  EXPECT_EQ(single[1].character, u'\u201D');
 }
 
 // A paste after a paragraph's own text changes the pasted marks as every

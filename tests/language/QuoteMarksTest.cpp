@@ -162,13 +162,39 @@ TEST(QuoteMarks, ConformsEveryWritePathsTexts) {
   }
 }
 
-// Imported text: only straight marks change, only where their direction is
-// certain once the wrapped lines of a paragraph are read together.
+// Every mark takes the fix of its reading, certain or not: the style's marks
+// by depth, whatever was written; only a written apostrophe that an
+// uncertain reading would open a quotation with stays.
+TEST(QuoteMarks, ConformingTakesEveryFix) {
+  const struct {
+    uint8_t style;
+    std::u16string text, expected;
+  } cases[] = {
+      {kQuoteStyleBritish, u"\"Hello,\" she said.", u"\u2018Hello,\u2019 she said."},
+      {kQuoteStyleBritish, u"\u201CHello,\u201D she said.", u"\u2018Hello,\u2019 she said."},
+      {kQuoteStyleUs, u"\"She said, \"no,\" and left.\"", u"\u201CShe said, \u2018no,\u2019 and left.\u201D"},
+      {kQuoteStyleUs, u"\u2018The Anchor!\u2019 he said.", u"\u201CThe Anchor!\u201D he said."},
+      // Uncertain marks take their fixes too...
+      {kQuoteStyleUs, u"He said 'ello.", u"He said \u2018ello."},
+      {kQuoteStyleUs, u"\"The first part,", u"\u201CThe first part,"},
+      // ...but a written apostrophe stays one.
+      {kQuoteStyleUs, u"He said \u2019ello.", u"He said \u2019ello."},
+      {kQuoteStyleBritish, u"\u2019Ello, \u2019ello.", u"\u2019Ello, \u2019ello."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::Utf16ToUtf8(ConformQuotesToStyle(c.text, Style(c.style))), platform::Utf16ToUtf8(c.expected))
+        << platform::Utf16ToUtf8(c.text);
+  }
+}
+
+// Imported text: every mark takes the mark its reading gives it, once the
+// wrapped lines of a paragraph are read together.
 TEST(QuoteMarks, ConformsImportedTexts) {
   const struct {
     std::u16string text, expected;
   } cases[] = {
-      // Curly marks stay, even where the checker would read them otherwise.
+      // A written apostrophe stays one where a quotation might open; a nested
+      // quotation keeps the nested marks.
       {u"He had gone ’mong them, and ’twas late. ‘The Anchor!’ he said.",
        u"He had gone ’mong them, and ’twas late. ‘The Anchor!’ he said."},
       {u"“Listen, ‘wait here,’ he\nsaid.”", u"“Listen, ‘wait here,’ he\nsaid.”"},
@@ -178,28 +204,29 @@ TEST(QuoteMarks, ConformsImportedTexts) {
       // A closing mark after a dash at the end of a paragraph.
       {u"\"Not yet; I have walked past the gate, and I thought that\u2014\"\n\n\"Never mind.\"",
        u"“Not yet; I have walked past the gate, and I thought that\u2014”\n\n“Never mind.”"},
-      // Elisions and words are certain; a mark left open is not, nor a prime.
-      {u"'Twas Kit's boat; he went 'board.", u"’Twas Kit’s boat; he went 'board."},
-      {u"A 5' wall, a 6\" gap.", u"A 5' wall, a 6\" gap."},
-      // A single mark stays single and a double one double, whatever the depth.
-      {u"'Hello,' she said, \"it's 'late'.\"", u"‘Hello,’ she said, “it’s ‘late’.”"},
+      // Elisions and words take the apostrophe, a mark left open the opening
+      // quote, a prime the prime.
+      {u"'Twas Kit's boat; he went 'board.", u"’Twas Kit’s boat; he went ‘board."},
+      {u"A 5' wall, a 6\" gap.", u"A 5′ wall, a 6″ gap."},
+      // The depth decides the marks, whatever was written.
+      {u"'Hello,' she said, \"it's 'late'.\"", u"“Hello,” she said, “it’s ‘late’.”"},
       // A quotation carried into the next paragraph is reopened there.
       {u"\"It was late.\n\n\"Then we left.\"", u"“It was late.\n\n“Then we left.”"},
       // Headings, list items and fenced code keep their own lines.
-      {u"# Title\n\"A\" b\n- 'c'\n```\n\"code\n```\n\"d\"", u"# Title\n“A” b\n- ‘c’\n```\n\"code\n```\n“d”"},
+      {u"# Title\n\"A\" b\n- 'c'\n```\n\"code\n```\n\"d\"", u"# Title\n“A” b\n- “c”\n```\n\"code\n```\n“d”"},
       // A block quote's lines are paragraphs behind their ">": a letter
       // whose quotation runs over three of them, with or without a blank
       // after the marker, nested quotes and fenced code inside one.
       {u"> \"DEAREST,--Take heart.\n>\n> \"Write when you can.\n>\n> \"BESS.\"",
        u"> “DEAREST,--Take heart.\n>\n> “Write when you can.\n>\n> “BESS.”"},
-      {u">\"Go,\" he said.\n> > 'Tis late, 'Bert'.", u">“Go,” he said.\n> > ’Tis late, ‘Bert’."},
+      {u">\"Go,\" he said.\n> > 'Tis late, 'Bert'.", u">“Go,” he said.\n> > ’Tis late, “Bert”."},
       {u"> ```\n> \"code\n> ```\n> \"d\"", u"> ```\n> \"code\n> ```\n> “d”"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::Utf16ToUtf8(ConformQuotesToStyle(c.text, Style(kQuoteStyleUs))),
               platform::Utf16ToUtf8(c.expected));
   }
-  EXPECT_EQ(ConformQuotesToStyle(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"“a ‘b’ c”");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"‘a “b” c’");
   // A quotation left open carries into the next line as into the next
   // paragraph.
   EXPECT_EQ(ConformQuotesToStyle(u"\"It was late.\n\"Then we left.\"", Style(kQuoteStyleUs)),
@@ -207,17 +234,17 @@ TEST(QuoteMarks, ConformsImportedTexts) {
 }
 
 // The context of the block a text is written into: the quotations open
-// before it and the paragraph after it decide what is certain.
+// before it and the paragraph after it decide how each mark reads.
 TEST(QuoteMarks, ConformingReadsTheTextInItsPlace) {
   const auto us = Style(kQuoteStyleUs);
   // Inside a quotation carried in, a single pair is nested and a closing
   // double mark closes it.
   EXPECT_EQ(ConformQuotesToStyle(u"\"and 'so' on.\"", us, {true}), u"“and ‘so’ on.”");
-  EXPECT_EQ(ConformQuotesToStyle(u"and so on.\"", us, {true}), u"and so on.\"");  // not reopened: cut
-  // An opening that the next paragraph continues is paired; alone it is a
-  // question for the review.
+  EXPECT_EQ(ConformQuotesToStyle(u"and so on.\"", us, {true}), u"and so on.”");  // not reopened: cut, a closing mark
+  // An opening that the next paragraph continues is paired; alone it is
+  // still read as an opening.
   EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"\"and the rest.\""), u"“The first part,");
-  EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"Narration."), u"\"The first part,");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"Narration."), u"“The first part,");
 }
 
 // A straight-style book straightens every mark, the okina excepted; a text
@@ -231,8 +258,8 @@ TEST(QuoteMarks, ConformingToTheStraightStyle) {
 }
 
 // External edits: a text that, put into the book's style, is the block's
-// text put into that style reads back as the block's text; any other text,
-// a changed mark included, is conformed.
+// text put into that style reads back as the block's text, also when only
+// its kinds of marks differ; any other text is conformed.
 TEST(QuoteMarks, ConformingAnIncomingBlockText) {
   const auto us = Style(kQuoteStyleUs);
   const auto straight = Style(kQuoteStyleStraight);
@@ -248,14 +275,13 @@ TEST(QuoteMarks, ConformingAnIncomingBlockText) {
       {u"“Hi,” she said. ’Twas ‘late’.", current, us, current},
       {u"“Hi,” she said.", u"\"Hi,\" she said.", us, u"\"Hi,\" she said."},
       {u"\"Hi,\" she said.", u"“Hi,” she said.", straight, u"“Hi,” she said."},
-      // A mark changed in kind is an edit: single to double, double to
-      // single, straight marks that read otherwise.
-      {u"‘Hi,’ she said. 'Twas \"late\".", current, us, u"‘Hi,’ she said. ’Twas “late”."},
-      {u"“Hi,” she said.", u"‘Hi,’ she said.", us, u"“Hi,” she said."},
-      {u"‘Hi,’ she said.", u"“Hi,” she said.", us, u"‘Hi,’ she said."},
+      // A mark changed in kind is no edit: the style sets the kind by depth.
+      {u"‘Hi,’ she said. 'Twas \"late\".", current, us, current},
+      {u"“Hi,” she said.", u"‘Hi,’ she said.", us, u"‘Hi,’ she said."},
+      {u"‘Hi,’ she said.", u"“Hi,” she said.", us, u"“Hi,” she said."},
       {u"“Hi,” she said.", u"‘Hi,’ she said.", straight, u"\"Hi,\" she said."},
       // Other edits, and new blocks.
-      {u"\"Hi,\" he said. 'Twas 'late'.", current, us, u"“Hi,” he said. ’Twas ‘late’."},
+      {u"\"Hi,\" he said. 'Twas 'late'.", current, us, u"“Hi,” he said. ’Twas “late”."},
       {u"\"Hi,\" she said. \u2019ello", current, us, u"“Hi,” she said. \u2019ello"},
       {u"\"Hi\"", std::nullopt, us, u"“Hi”"},
   };
