@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -137,19 +139,47 @@ struct PictureCacheEntry {
 
 class CBlockRenderer {
  public:
-  // One piece of one composed line, in points.
+  // One piece of one composed line, in points. Its glyphs, their positions
+  // and its text live in the AtomRows that hold it.
   struct PaneAtom {
-    uint32_t run = 0;
     double x = 0;
     double width = 0;
+    double minWidth = 0;       // of a piece of spaces: the least width the typesetter allows them
+    uint32_t run = 0;
+    uint32_t firstGlyph = 0;     // in AtomRows::glyphs
+    uint32_t firstPosition = 0;  // in AtomRows::positions
+    uint32_t glyphCount = 0;     // only when every visible glyph is plain
+    uint32_t textStart = 0;      // in AtomRows::texts
+    uint32_t textLength = 0;     // the piece's text, only when split
     bool split = false;
-    std::u16string text;             // the piece's text, only when split
-    std::vector<uint16_t> glyphs;    // only when every visible glyph is plain
-    std::vector<double> positions;   // x of each glyph plus the end of the last
-    bool allSpace = false;           // a piece of spaces between words
-    double minWidth = 0;             // of a piece of spaces: the least width the typesetter allows them
+    bool allSpace = false;       // a piece of spaces between words
   };
-  using AtomRows = std::vector<std::vector<PaneAtom>>;
+  // The composed rows of a paragraph. The compose cache holds a book's worth
+  // of them, so the pieces of all rows share one array each for pieces,
+  // glyphs, positions and split text, rather than a few small blocks apiece.
+  struct AtomRows {
+    std::vector<PaneAtom> atoms;
+    std::vector<uint32_t> rowEnds;  // the end of each row's pieces in `atoms`
+    std::vector<uint16_t> glyphs;
+    std::vector<double> positions;  // x of each glyph of a piece plus the end of its last
+    std::u16string texts;
+
+    size_t size() const { return rowEnds.size(); }
+    bool empty() const { return rowEnds.empty(); }
+    std::span<const PaneAtom> Row(size_t r) const {
+      const uint32_t begin = r == 0 ? 0 : rowEnds[r - 1];
+      return {atoms.data() + begin, rowEnds[r] - begin};
+    }
+    std::span<const uint16_t> GlyphsOf(const PaneAtom& a) const { return {glyphs.data() + a.firstGlyph, a.glyphCount}; }
+    // Empty for a piece without glyphs; else one more than its glyphs.
+    std::span<const double> PositionsOf(const PaneAtom& a) const {
+      return a.glyphCount == 0 ? std::span<const double>{}
+                               : std::span<const double>{positions.data() + a.firstPosition, a.glyphCount + 1};
+    }
+    std::u16string_view TextOf(const PaneAtom& a) const {
+      return std::u16string_view(texts).substr(a.textStart, a.textLength);
+    }
+  };
 
   CBlockRenderer();
   ~CBlockRenderer();
@@ -290,7 +320,8 @@ class CBlockRenderer {
                                                          const typeset::ComposedParagraph& paragraph,
                                                          const std::vector<typeset::TextRun>& runs,
                                                          const typeset::ComposeOptions& params);
-  void AtomRowToLine(const std::vector<PaneAtom>& row, const std::vector<typeset::TextRun>& runs,
+  // Lays row `r` of `rows` into `line`.
+  void AtomRowToLine(const AtomRows& rows, size_t r, const std::vector<typeset::TextRun>& runs,
                      const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts, int32_t x,
                      int32_t y, int32_t rowHeight, LayoutLine& line);
   // A scene-break row: the mark's text centred, or a rule when the

@@ -379,7 +379,7 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(std::vector<InlineRun> ru
       const auto rows = ComposeAtomRows(composeRuns, params);
       for (size_t r = 0; r < rows->size(); ++r) {
         if (r > 0) b.FinishLine(false);
-        AtomRowToLine((*rows)[r], composeRuns, templates, fonts, x0, b.y, b.current.lineHeight, b.current);
+        AtomRowToLine(*rows, r, composeRuns, templates, fonts, x0, b.y, b.current.lineHeight, b.current);
         b.rowHasContent = !b.current.atoms.empty();
         if (!b.current.atoms.empty()) b.currentX = b.current.atoms.back().rectangle.right;
       }

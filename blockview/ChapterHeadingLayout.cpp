@@ -103,7 +103,7 @@ int32_t CBlockRenderer::LayoutChapterHeading(const model::ChapterHeading& source
       LayoutLine& row = rows.emplace_back();
       row.rectangle = {x, rowTop, x + width, rowTop + h};
       row.lineHeight = h;
-      AtomRowToLine((*composed)[i], runs, templates, runFonts, x, rowTop, h, row);
+      AtomRowToLine(*composed, i, runs, templates, runFonts, x, rowTop, h, row);
     }
     if (!composed->empty()) {
       nextText = s * line.spaceAfter + gap + baseline;

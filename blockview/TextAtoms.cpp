@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
@@ -111,15 +112,19 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
     const typeset::FontSet& set, const typeset::ComposedParagraph& paragraph,
     const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& params) {
   std::vector<uint32_t> itemCount(runs.size(), 0);
-  for (const auto& line : paragraph.lines)
+  size_t pieces = 0;
+  for (const auto& line : paragraph.lines) {
+    pieces += line.segments.size();
     for (const auto& item : line.segments)
       if (item.runIndex < itemCount.size()) ++itemCount[item.runIndex];
+  }
 
   auto rows = std::make_shared<AtomRows>();
-  rows->reserve(paragraph.lines.size());
+  rows->atoms.reserve(pieces);
+  rows->rowEnds.reserve(paragraph.lines.size());
+  rows->glyphs.reserve(paragraph.glyphs.size());
+  rows->positions.reserve(paragraph.glyphs.size() + pieces);
   for (const auto& line : paragraph.lines) {
-    std::vector<PaneAtom>& row = rows->emplace_back();
-    row.reserve(line.segments.size());
     for (const auto& item : line.segments) {
       PaneAtom atom;
       atom.run = item.runIndex;
@@ -131,30 +136,42 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
       if (item.allSpace) atom.minWidth = LeastSpaceWidth(paragraph, line, item, params.justification.spaceMin);
       if (!item.allSpace && known) {
         const uint8_t wanted = set.ResolveSlot(runs[item.runIndex].faceSlot);
+        atom.firstGlyph = uint32_t(rows->glyphs.size());
+        atom.firstPosition = uint32_t(rows->positions.size());
         bool plain = true;
         double end = 0;
-        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g) {
+        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size() && plain; ++g) {
           const typeset::ComposedGlyph& glyph = paragraph.glyphs[g];
           if (IsHidden(glyph)) continue;
-          if (plain && (glyph.faceSlot != wanted || glyph.offsetX != 0 || glyph.offsetY != 0 || glyph.scale != 1)) {
-            plain = false;
-            atom.glyphs.clear();
-            atom.positions.clear();
-          }
+          plain = glyph.faceSlot == wanted && glyph.offsetX == 0 && glyph.offsetY == 0 && glyph.scale == 1;
           if (plain) {
-            atom.glyphs.push_back(glyph.glyph);
-            atom.positions.push_back(glyph.x);
+            rows->glyphs.push_back(glyph.glyph);
+            rows->positions.push_back(glyph.x);
             end = glyph.x + glyph.advance;
           }
         }
-        if (plain && !atom.glyphs.empty()) atom.positions.push_back(end);
+        atom.glyphCount = plain ? uint32_t(rows->glyphs.size() - atom.firstGlyph) : 0;
+        if (atom.glyphCount > 0) {
+          rows->positions.push_back(end);
+        } else {
+          rows->glyphs.resize(atom.firstGlyph);
+          rows->positions.resize(atom.firstPosition);
+        }
       }
-      if (atom.split)
+      if (atom.split) {
+        atom.textStart = uint32_t(rows->texts.size());
         for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g)
-          if (!IsHidden(paragraph.glyphs[g])) atom.text += paragraph.Text(paragraph.glyphs[g]);
-      row.push_back(std::move(atom));
+          if (!IsHidden(paragraph.glyphs[g])) rows->texts += paragraph.Text(paragraph.glyphs[g]);
+        atom.textLength = uint32_t(rows->texts.size() - atom.textStart);
+      }
+      rows->atoms.push_back(atom);
     }
+    rows->rowEnds.push_back(uint32_t(rows->atoms.size()));
   }
+  // Held for as long as the cache keeps them: no spare room.
+  rows->glyphs.shrink_to_fit();
+  rows->positions.shrink_to_fit();
+  rows->texts.shrink_to_fit();
   return rows;
 }
 
@@ -164,7 +181,8 @@ namespace {
 // least spaces between words are kept (see WordSnapping.h); pieces of spaces
 // move with the word before them. A word moves as one: each glyph keeps its
 // place x + round(s x position) within it.
-std::vector<int32_t> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row, double s) {
+std::vector<int32_t> WordShifts(const CBlockRenderer::AtomRows& rows, std::span<const CBlockRenderer::PaneAtom> row,
+                                double s) {
   std::vector<int32_t> shifts(row.size(), 0);
   std::vector<SnapWord> words;
   std::vector<size_t> firstAtom;
@@ -174,9 +192,9 @@ std::vector<int32_t> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row
       if (!words.empty()) words.back().minGapAfter += int32_t(std::lround(s * a.minWidth));
       continue;
     }
-    const bool glyphs = !a.glyphs.empty() && a.positions.size() == a.glyphs.size() + 1;
-    const double start = s * (glyphs ? a.positions.front() : a.x);
-    const double end = s * (glyphs ? a.positions.back() : a.x + a.width);
+    const std::span<const double> positions = rows.PositionsOf(a);
+    const double start = s * (positions.empty() ? a.x : positions.front());
+    const double end = s * (positions.empty() ? a.x + a.width : positions.back());
     if (words.empty() || row[i - 1].allSpace) {
       words.push_back({start, 0, 0});
       firstAtom.push_back(i);
@@ -195,40 +213,42 @@ std::vector<int32_t> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row
 
 }  // namespace
 
-void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::vector<typeset::TextRun>& runs,
+void CBlockRenderer::AtomRowToLine(const AtomRows& rows, size_t r, const std::vector<typeset::TextRun>& runs,
                                    const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts,
                                    int32_t x, int32_t y, int32_t rowHeight, LayoutLine& line) {
   const double s = BodyPixelsPerPoint();
-  const std::vector<int32_t> shifts = WordShifts(row, s);
+  const std::span<const PaneAtom> row = rows.Row(r);
+  const std::vector<int32_t> shifts = WordShifts(rows, row, s);
   line.atoms.reserve(line.atoms.size() + row.size());
   size_t glyphTotal = line.glyphs.size();
-  for (const PaneAtom& a : row) glyphTotal += a.glyphs.size();
+  for (const PaneAtom& a : row) glyphTotal += a.glyphCount;
   line.glyphs.reserve(glyphTotal);
   for (size_t k = 0; k < row.size(); ++k) {
     const PaneAtom& a = row[k];
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
     const int32_t shift = shifts[k];
     LineAtom atom = templates[a.run];
-    if (a.split) atom.text = a.text;
+    if (a.split) atom.text = rows.TextOf(a);
     const ScreenFont* font = a.run < fonts.size() ? fonts[a.run] : nullptr;
     const int32_t left = int32_t(std::lround(s * a.x)) + shift;
     const int32_t right = int32_t(std::lround(s * (a.x + a.width))) + shift;
     atom.rectangle = {x + left, y, x + std::max(left, right), y + rowHeight};
     atom.styleSlot = runs[a.run].faceSlot;
     atom.pixelSize = float(s * runs[a.run].size);
-    if (font && !a.glyphs.empty() && a.positions.size() == a.glyphs.size() + 1 &&
-        FontMatchesFontSet(font, runs[a.run].faceSlot)) {
+    if (font && a.glyphCount > 0 && FontMatchesFontSet(font, runs[a.run].faceSlot)) {
+      const std::span<const uint16_t> glyphs = rows.GlyphsOf(a);
+      const std::span<const double> positions = rows.PositionsOf(a);
       atom.firstGlyph = uint32_t(line.glyphs.size());
-      atom.glyphCount = uint32_t(a.glyphs.size());
-      int32_t previous = x + int32_t(std::lround(s * a.positions[0])) + shift;
+      atom.glyphCount = a.glyphCount;
+      int32_t previous = x + int32_t(std::lround(s * positions[0])) + shift;
       atom.rectangle.left = previous;
-      for (size_t i = 0; i < a.glyphs.size(); ++i) {
-        const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1])) + shift;
+      for (size_t i = 0; i < glyphs.size(); ++i) {
+        const int32_t next = x + int32_t(std::lround(s * positions[i + 1])) + shift;
         const int32_t advance = std::clamp(next - previous, -32768, 32767);
-        line.glyphs.push_back({a.glyphs[i], int16_t(advance), float((a.positions[i + 1] - a.positions[i]) * s)});
+        line.glyphs.push_back({glyphs[i], int16_t(advance), float((positions[i + 1] - positions[i]) * s)});
         previous = next;
       }
-      atom.floatStartX = float(x + s * a.positions[0] + shift);
+      atom.floatStartX = float(x + s * positions[0] + shift);
       atom.fontHandle = font->handle;
     }
     line.atoms.push_back(std::move(atom));
@@ -284,7 +304,7 @@ LayoutLine CBlockRenderer::LayoutStructureLine(const model::BlockStructureLook& 
   params.alignment = typeset::kAlignCentred;
   params.collapseSpaces = true;
   const auto rows = ComposeAtomRows(runs, params);
-  if (!rows->empty()) AtomRowToLine(rows->front(), runs, templates, fonts, x, y, h, line);
+  if (!rows->empty()) AtomRowToLine(*rows, 0, runs, templates, fonts, x, y, h, line);
   return line;
 }
 
@@ -351,12 +371,12 @@ std::vector<LayoutLine> CBlockRenderer::LayoutHeadingLines(std::u16string_view t
     params.alignment = typeset::kAlignLeft;
     params.collapseSpaces = true;
     const auto rows = ComposeAtomRows(runs, params);
-    for (const auto& row : *rows) {
+    for (size_t r = 0; r < rows->size(); ++r) {
       LayoutLine& line = lines.emplace_back();
       line.rectangle = {x, y, x + width, y + h};
       line.lineHeight = h;
       line.paragraphStyle = paragraphStyle;
-      AtomRowToLine(row, runs, templates, fonts, x, y, h, line);
+      AtomRowToLine(*rows, r, runs, templates, fonts, x, y, h, line);
       y += h;
     }
     if (end == text.size()) break;

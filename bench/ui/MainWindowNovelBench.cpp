@@ -1,13 +1,17 @@
 // The whole main window with the public-domain novel of the test data
 // (about 124,000 words, Quick Imported from its text file): the memory the
 // process holds with its first empty book (rss_empty_mb), once the novel is
-// laid out (rss_open_mb) and after four
-// Ctrl+wheel zoom steps and back (rss_after_zoom_mb), and how long the
-// window takes, with its own timers and idle time, from a zoom step until
-// the whole book is laid out again (the median of eight steps, four up and
-// four down, as ms_zoom_settle). Targets: 150 MB open, 180 MB after
-// zooming, 400 ms to settle. The heap_ counters are the bytes the heap
-// holds at the same moments, apart from free pages it gave back.
+// laid out (rss_open_mb) and after four Ctrl+wheel zoom steps and back
+// (rss_after_zoom_mb), and for each of those eight steps (medians): how long
+// the step itself takes, laying out the screen at the new size
+// (ms_zoom_screen); how long the book then takes to be laid out again once
+// the pane's quiet time after the last step has passed (ms_zoom_layout); and
+// the whole, from the step until the whole book is laid out again
+// (ms_zoom_settle), which includes that quiet time of 500 ms, kept so that a
+// run of wheel notches lays the book out once. Targets: 150 MB open, 180 MB
+// after zooming, 400 ms for the layout after the quiet time. The heap_
+// counters are the bytes the heap holds at the same moments, apart from free
+// pages it gave back.
 // Needs an X display (xvfb-run); runs in a home folder of its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -65,6 +69,10 @@ void RunUntil(Done done) {
   }
 }
 
+// How long the pane waits after a zoom step for another before it lays out
+// the whole book.
+constexpr std::chrono::milliseconds kQuietTime{500};
+
 void BM_MainWindowNovel(benchmark::State& state) {
   typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
   platform::SettingsStore settings(std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "Quillfern.ini");
@@ -83,21 +91,29 @@ void BM_MainWindowNovel(benchmark::State& state) {
   RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
   state.counters["rss_open_mb"] = ResidentMegabytes();
   state.counters["heap_open_mb"] = HeapInUseMegabytes();
-  std::vector<double> settle;
+  std::vector<double> screen, layout, settle;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   for (auto _ : state) {
     for (int delta : {120, 120, 120, 120, -120, -120, -120, -120}) {
       const auto start = Clock::now();
       pane.ScrollByWheel(delta, true);
+      screen.push_back(ms(Clock::now() - start));
       RunUntil(settled);
-      settle.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      settle.push_back(ms(Clock::now() - start));
+      layout.push_back(settle.back() - ms(kQuietTime));
     }
   }
   RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
   state.counters["rss_after_zoom_mb"] = ResidentMegabytes();
   state.counters["heap_after_zoom_mb"] = HeapInUseMegabytes();
-  std::sort(settle.begin(), settle.end());
-  state.counters["ms_zoom_settle"] = settle[settle.size() / 2];
-  state.counters["ms_zoom_settle_longest"] = settle.back();
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ms_zoom_screen"] = median(screen);
+  state.counters["ms_zoom_layout"] = median(layout);
+  state.counters["ms_zoom_settle"] = median(settle);
+  state.counters["ms_zoom_settle_longest"] = *std::max_element(settle.begin(), settle.end());
   frame->Doc().SetModifiedFlag(false);
   frame->Destroy();
   RunUntil([] { return !wxTheApp->GetTopWindow(); });

@@ -10,9 +10,10 @@ namespace blockview::detail {
 namespace {
 
 std::shared_ptr<const RowsAhead::Rows> RowsOfOneAtom(double x) {
-  auto rows = std::make_shared<RowsAhead::Rows>(1);
-  rows->front().push_back({});
-  rows->front().front().x = x;
+  auto rows = std::make_shared<RowsAhead::Rows>();
+  rows->atoms.push_back({});
+  rows->atoms.front().x = x;
+  rows->rowEnds.push_back(1);
   return rows;
 }
 
@@ -27,10 +28,10 @@ TEST(RowsAhead, TakesWhatWasComposedForTheKeyAndFontSetOnce) {
 
   const auto second = ahead.Take(u"second", &setA);
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->front().front().x, 2);
+  EXPECT_EQ(second->Row(0).front().x, 2);
   const auto first = ahead.Take(u"first", &setA);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->front().front().x, 1);
+  EXPECT_EQ(first->Row(0).front().x, 1);
   EXPECT_FALSE(ahead.Take(u"first", &setA));  // taken already
   EXPECT_FALSE(ahead.Take(u"never queued", &setA));
   EXPECT_FALSE(ahead.Take(u"other set", &setB));  // composed with another font set
@@ -60,7 +61,7 @@ TEST(RowsAhead, TakeWaitsForARunningCompositionAndDropsAQueuedOne) {
   release.set_value();
   const auto rows = taking.get();
   ASSERT_TRUE(rows);
-  EXPECT_EQ(rows->front().front().x, 1);
+  EXPECT_EQ(rows->Row(0).front().x, 1);
   ahead.Wait();
   EXPECT_EQ(queuedMade.load(), 0);
 }

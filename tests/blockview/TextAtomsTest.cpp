@@ -66,18 +66,19 @@ TEST_F(RendererTest, RunBrokenOverTwoLinesGivesTwoSplitPieces) {
   const auto rows = R().ComposeAtomRows(runs, Options(80));
   ASSERT_GT(rows->size(), 1u);
   std::u16string joined;
-  for (const auto& row : *rows) {
+  for (size_t r = 0; r < rows->size(); ++r) {
+    const auto row = rows->Row(r);
     ASSERT_EQ(row.size(), 1u);
     EXPECT_TRUE(row[0].split);
-    EXPECT_FALSE(row[0].text.empty());
-    EXPECT_EQ(row[0].positions.size(), row[0].glyphs.size() + 1);
-    joined += row[0].text;
+    EXPECT_FALSE(rows->TextOf(row[0]).empty());
+    EXPECT_EQ(rows->PositionsOf(row[0]).size(), rows->GlyphsOf(row[0]).size() + 1);
+    joined += rows->TextOf(row[0]);
   }
   EXPECT_EQ(joined.substr(0, 5), u"alpha");
   const auto single = R().ComposeAtomRows(Runs(1), Options());
   ASSERT_EQ(single->size(), 1u);
-  EXPECT_FALSE(single->front()[0].split);
-  EXPECT_TRUE(single->front()[0].text.empty());
+  EXPECT_FALSE(single->Row(0)[0].split);
+  EXPECT_TRUE(single->TextOf(single->Row(0)[0]).empty());
 }
 
 TEST_F(RendererTest, AtomsCarryGlyphsWithRoundedPositions) {
@@ -88,13 +89,13 @@ TEST_F(RendererTest, AtomsCarryGlyphsWithRoundedPositions) {
   std::vector<LineAtom> templates(1);
   std::vector<const ScreenFont*> fonts{R().GetSizedFont(15, 0)};
   LayoutLine line;
-  R().AtomRowToLine(rows->front(), runs, templates, fonts, 100, 40, 20, line);
+  R().AtomRowToLine(*rows, 0, runs, templates, fonts, 100, 40, 20, line);
   ASSERT_EQ(line.atoms.size(), 1u);
   const LineAtom& atom = line.atoms[0];
   ASSERT_EQ(line.GlyphsOf(atom).size(), 9u);
   int32_t sum = 0;
   for (const AtomGlyph& g : line.GlyphsOf(atom)) sum += g.advance;
-  EXPECT_EQ(atom.rectangle.left + sum, 100 + int32_t(std::lround(R().BodyPixelsPerPoint() * rows->front()[0].positions.back())));
+  EXPECT_EQ(atom.rectangle.left + sum, 100 + int32_t(std::lround(R().BodyPixelsPerPoint() * rows->PositionsOf(rows->Row(0)[0]).back())));
   EXPECT_EQ(atom.fontHandle, fonts[0]->handle);
   EXPECT_EQ(atom.rectangle.top, 40);
   EXPECT_EQ(atom.rectangle.bottom, 60);

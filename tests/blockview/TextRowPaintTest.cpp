@@ -129,9 +129,10 @@ TEST_F(TextRowPaintTest, DropCapOutlineSitsOnItsBaselineInTheTextColour) {
   EXPECT_EQ(canvas.CountDark({0, 0, rect.left + 2, 120}), 0);
 }
 
-// The composed row (in points) that a laid-out row was made from: the one in
-// the compose cache whose glyph atoms hold the same glyphs in the same order.
-const std::vector<CBlockRenderer::PaneAtom>* ComposedRowOf(CBlockRenderer& renderer, const LayoutLine& row) {
+// The positions (in points) of the glyph pieces of the composed row that a
+// laid-out row was made from: the row in the compose cache whose glyph
+// pieces hold the same glyphs in the same order; none when no row does.
+std::optional<std::vector<std::vector<double>>> ComposedPositionsOf(CBlockRenderer& renderer, const LayoutLine& row) {
   std::vector<std::vector<uint16_t>> laid;
   for (const LineAtom& atom : row.atoms) {
     if (atom.glyphCount == 0) continue;
@@ -139,13 +140,19 @@ const std::vector<CBlockRenderer::PaneAtom>* ComposedRowOf(CBlockRenderer& rende
     for (const AtomGlyph& glyph : row.GlyphsOf(atom)) ids.push_back(glyph.glyph);
   }
   for (const auto& [key, rows] : renderer.composeCache)
-    for (const auto& composed : *rows) {
+    for (size_t r = 0; r < rows->size(); ++r) {
       std::vector<std::vector<uint16_t>> ids;
-      for (const auto& piece : composed)
-        if (!piece.glyphs.empty()) ids.push_back(piece.glyphs);
-      if (ids == laid) return &composed;
+      std::vector<std::vector<double>> positions;
+      for (const auto& piece : rows->Row(r)) {
+        if (piece.glyphCount == 0) continue;
+        const auto glyphs = rows->GlyphsOf(piece);
+        const auto places = rows->PositionsOf(piece);
+        ids.emplace_back(glyphs.begin(), glyphs.end());
+        positions.emplace_back(places.begin(), places.end());
+      }
+      if (ids == laid) return positions;
     }
-  return nullptr;
+  return std::nullopt;
 }
 
 // Cards show the typesetter's glyphs where it placed them: each glyph of a
@@ -175,18 +182,15 @@ TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThemWithinEachWord) {
   int words = 0;
   for (const BlockLayout& layout : R().layouts) {
     for (const LayoutLine& row : layout.rows) {
-      const auto* composed = ComposedRowOf(R(), row);
-      ASSERT_NE(composed, nullptr) << platform::Utf16ToUtf8(test::RowText(row));
-      std::vector<const CBlockRenderer::PaneAtom*> pieces;
-      for (const auto& piece : *composed)
-        if (!piece.glyphs.empty()) pieces.push_back(&piece);
+      const auto pieces = ComposedPositionsOf(R(), row);
+      ASSERT_TRUE(pieces) << platform::Utf16ToUtf8(test::RowText(row));
       std::optional<int32_t> x0;  // the row's left: the first word is never moved
       size_t n = 0;
       int32_t shift = 0;
       for (size_t k = 0; k < row.atoms.size(); ++k) {
         const LineAtom& atom = row.atoms[k];
         if (atom.glyphCount == 0) continue;
-        const auto& positions = pieces[n++]->positions;
+        const std::vector<double>& positions = (*pieces)[n++];
         const auto place = [&](size_t i) { return int32_t(std::lround(s * positions[i])); };
         if (!x0) x0 = atom.rectangle.left - place(0);
         // A word starts after a blank; its pieces share its shift.
