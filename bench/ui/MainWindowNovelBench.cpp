@@ -15,10 +15,6 @@
 // Needs an X display (xvfb-run); runs in a home folder of its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/image.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +25,7 @@
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
-#include "bench/ui/WxBenchMain.h"
+#include "bench/ui/MainWindowBench.h"
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
@@ -39,7 +35,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using mainwindowbench::Clock;
+using mainwindowbench::RunFor;
 
 const std::filesystem::path kNovel =
     std::filesystem::path(QUILLFERN_SOURCE_DIR) / "tests/data/pride-and-prejudice.txt";
@@ -58,15 +55,10 @@ double ResidentMegabytes() {
 // apart from pages the allocator keeps free.
 double HeapInUseMegabytes() { return static_cast<double>(platform::HeapBytesHeld()) / (1024.0 * 1024.0); }
 
-// Runs the event loop, timers and idle time included, until `done` or 20 s.
+// Runs the window until `done` or 20 s.
 template <typename Done>
 void RunUntil(Done done) {
-  const auto give_up = Clock::now() + std::chrono::seconds(20);
-  while (!done() && Clock::now() < give_up) {
-    wxTheApp->Yield(true);
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->ProcessIdle();
-    wxMilliSleep(1);
-  }
+  mainwindowbench::RunUntil(done, std::chrono::seconds(20));
 }
 
 // How long the pane waits after a zoom step for another before it lays out
@@ -82,13 +74,13 @@ void BM_MainWindowNovel(benchmark::State& state) {
   frame->Show();
   blockview::ui::CBlockPane& pane = *frame->View()->BlockPane();
   const auto settled = [&] { return !pane.DeferredReflowPending(); };
-  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  RunFor(std::chrono::seconds(1));
   state.counters["rss_empty_mb"] = ResidentMegabytes();
   state.counters["heap_empty_mb"] = HeapInUseMegabytes();
   document::QuickImportFiles(frame->Doc(), {kNovel}, {});
   RunUntil(settled);
   // What a writer's session holds after a moment of rest with the book open.
-  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  RunFor(std::chrono::seconds(1));
   state.counters["rss_open_mb"] = ResidentMegabytes();
   state.counters["heap_open_mb"] = HeapInUseMegabytes();
   std::vector<double> screen, layout, settle;
@@ -103,7 +95,7 @@ void BM_MainWindowNovel(benchmark::State& state) {
       layout.push_back(settle.back() - ms(kQuietTime));
     }
   }
-  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  RunFor(std::chrono::seconds(1));
   state.counters["rss_after_zoom_mb"] = ResidentMegabytes();
   state.counters["heap_after_zoom_mb"] = HeapInUseMegabytes();
   const auto median = [](std::vector<double> v) {
@@ -120,29 +112,8 @@ void BM_MainWindowNovel(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowNovel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class BenchApp : public wxApp {
- public:
-  // The program's icons are PNG files, as at start-up.
-  bool OnInit() override {
-    wxInitAllImageHandlers();
-    return true;
-  }
-};
-
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(mainwindowbench::MainWindowBenchApp);
 
-int main(int argc, char** argv) {
-  // The window reads and writes the user's folders: a home of its own.
-  std::string home = (std::filesystem::temp_directory_path() / "quillfern-bench-XXXXXX").string();
-  if (!mkdtemp(home.data())) return 1;
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  std::filesystem::create_directories(home + "/.config");
-  const int result = RunWxBenchmarks(argc, argv);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return result;
-}
+int main(int argc, char** argv) { return mainwindowbench::RunInOwnHome(argc, argv); }

@@ -10,9 +10,6 @@
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/eventfilter.h>
-#include <wx/evtloop.h>
-#include <wx/image.h>
-#include <wx/utils.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,7 +20,7 @@
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
-#include "bench/ui/WxBenchMain.h"
+#include "bench/ui/MainWindowBench.h"
 #include "document/BrindlecastDoc.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ImageCodec.h"
@@ -33,21 +30,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using mainwindowbench::Clock;
+using mainwindowbench::RunFor;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Runs the event loop, timers and idle time included, until `done` or 60 s.
+// Runs the window until `done` or 60 s.
 template <typename Done>
 void RunUntil(Done done) {
-  const auto give_up = Clock::now() + std::chrono::seconds(60);
-  while (!done() && Clock::now() < give_up) {
-    wxTheApp->Yield(true);
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->ProcessIdle();
-    wxMilliSleep(1);
-  }
+  mainwindowbench::RunUntil(done, std::chrono::seconds(60));
 }
 
 // The moment of the first paint of any window inside `frame` after Arm.
@@ -92,7 +85,7 @@ void BM_ImportPhotographIntoPictureBlock(benchmark::State& state) {
   doc.UpdateAllViews(HintRebuildAll);
   frame->View()->OnInitialUpdate();
   doc.SelectBlock(pictureBlock);
-  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  RunFor(std::chrono::seconds(1));
   pictureeditor::ui::CImageEditorPane& pane = *frame->View()->PictureEditor();
 
   FirstPaint paint(frame);
@@ -108,7 +101,7 @@ void BM_ImportPhotographIntoPictureBlock(benchmark::State& state) {
     if (!imported) state.SkipWithError("the photograph did not come in");
   }
   doc.SelectBlock(textBlock);
-  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  RunFor(std::chrono::seconds(1));
   const auto start = Clock::now();
   doc.SelectBlock(pictureBlock);
   state.counters["ms_select_again"] = MillisecondsSince(start);
@@ -118,29 +111,8 @@ void BM_ImportPhotographIntoPictureBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportPhotographIntoPictureBlock)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class BenchApp : public wxApp {
- public:
-  // The program's icons are PNG files, as at start-up.
-  bool OnInit() override {
-    wxInitAllImageHandlers();
-    return true;
-  }
-};
-
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(mainwindowbench::MainWindowBenchApp);
 
-int main(int argc, char** argv) {
-  // The window reads and writes the user's folders: a home of its own.
-  std::string home = (std::filesystem::temp_directory_path() / "quillfern-bench-XXXXXX").string();
-  if (!mkdtemp(home.data())) return 1;
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  std::filesystem::create_directories(home + "/.config");
-  const int result = RunWxBenchmarks(argc, argv);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return result;
-}
+int main(int argc, char** argv) { return mainwindowbench::RunInOwnHome(argc, argv); }
