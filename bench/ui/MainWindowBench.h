@@ -20,14 +20,16 @@ namespace mainwindowbench {
 using Clock = std::chrono::steady_clock;
 
 // Runs the event loop, timers and idle time included, until `done` or
-// `limit` has passed.
+// `limit` has passed. As in the program's own loop, idle time follows at
+// once while a window asks for more (a layout in steps); only a loop with
+// nothing to do waits a moment.
 template <typename Done>
 void RunUntil(Done done, std::chrono::seconds limit) {
   const auto give_up = Clock::now() + limit;
   while (!done() && Clock::now() < give_up) {
     wxTheApp->Yield(true);
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->ProcessIdle();
-    wxMilliSleep(1);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop || !loop->ProcessIdle()) wxMilliSleep(1);
   }
 }
 
