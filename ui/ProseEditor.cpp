@@ -1,9 +1,13 @@
 #include "ui/ProseEditor.h"
 
+#include <wx/dcclient.h>
+#include <wx/stc/stc.h>
+
 #include <algorithm>
 
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/WxText.h"
 #include "text/ExportText.h"
 #include "ui/EditorContainerModel.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -77,6 +81,15 @@ void SetupSpellingIndicator(CThemedScintillaCtrl* container, ThemeIndex theme) {
   e->IndicatorSetForeground(kSpellingIndicator, ToWxColour(SpellingSquiggleColor(theme)));
   e->IndicatorSetUnder(kSpellingIndicator, true);
   e->IndicatorSetAlpha(kSpellingIndicator, 200);
+}
+
+void DrawEmptyEditorCue(wxStyledTextCtrl& editor, std::u16string_view cue, ColorRef colour, const wxPoint& at) {
+  if (editor.GetLength() != 0) return;
+  wxClientDC dc(&editor);
+  dc.SetFont(wxFont(wxFontInfo(10).FaceName("Segoe UI")));
+  dc.SetTextForeground(ToWxColour(colour));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.DrawText(platform::ui::ToWx(cue), at);
 }
 
 }  // namespace ui

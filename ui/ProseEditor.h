@@ -1,6 +1,6 @@
 // Helpers every prose editor shares: text in and out as UTF-16, pasting
-// clipboard text after the space clean-up, the theme's colours and the
-// spelling squiggle.
+// clipboard text after the space clean-up, the theme's colours, the spelling
+// squiggle and the cue an empty editor shows.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "ui/Theme.h"
 
+class wxPoint;
 class wxStyledTextCtrl;
 
 namespace ui {
@@ -26,5 +27,8 @@ std::u16string GetEditorText(const CThemedScintillaCtrl* container);
 bool PasteClipboardText(wxStyledTextCtrl* editor);
 void ApplyEditorTheme(CThemedScintillaCtrl* container, const ThemePalette& palette, ThemeIndex theme);
 void SetupSpellingIndicator(CThemedScintillaCtrl* container, ThemeIndex theme);
+// Draws `cue` at `at` over the editor while it holds no text, in the 10 pt
+// interface face; called from the editor's painted event.
+void DrawEmptyEditorCue(wxStyledTextCtrl& editor, std::u16string_view cue, ColorRef colour, const wxPoint& at);
 
 }  // namespace ui

@@ -174,9 +174,6 @@ void CToolbarHostWnd::SetHeight(int h) {
 void CToolbarHostWnd::SetButtonPadding(int padding) {
   if (padding == buttonPadding) return;
   buttonPadding = padding;
-  fontDpi_ = 0;
-  UpdateFonts();
-  ClearIconCaches();
   RecalcLayout();
   Refresh();
 }

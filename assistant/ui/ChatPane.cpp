@@ -17,6 +17,7 @@
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/ProseEditor.h"
 #include "ui/ScriptFindBar.h"
 #include "ui/SplitterControl.h"
 #include "ui/StatusPanelWnd.h"
@@ -455,14 +456,7 @@ void CChatPane::OnPaint(wxPaintEvent&) {
 
 void CChatPane::OnInputPainted(wxStyledTextEvent& event) {
   event.Skip();
-  wxStyledTextCtrl* e = input_->editor;
-  if (e->GetLength() != 0) return;
-  wxClientDC dc(e);
-  wxFont cue(wxFontInfo(10).FaceName("Segoe UI"));
-  dc.SetFont(cue);
-  dc.SetTextForeground(Wx(cueColour_));
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  dc.DrawText(platform::ui::ToWx(u"Send a message to the model..."), Scaled(8), Scaled(4));
+  ::ui::DrawEmptyEditorCue(*input_->editor, u"Send a message to the model...", cueColour_, wxPoint(Scaled(8), Scaled(4)));
 }
 
 // ---- Transcript ----

@@ -334,14 +334,9 @@ void CAiDrawStrip::OnPromptKey(wxKeyEvent& e) {
 
 void CAiDrawStrip::OnPromptPainted(wxStyledTextEvent& e) {
   e.Skip();
-  wxStyledTextCtrl* editor = prompt_->editor;
-  if (editor->GetLength() != 0) return;
-  const wxPoint at = editor->PointFromPosition(0);
-  wxClientDC dc(editor);
-  dc.SetFont(wxFont(wxFontInfo(10).FaceName("Segoe UI")));
-  dc.SetTextForeground(::ui::ToWxColour(cueColour_));
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  dc.DrawText(platform::ui::ToWx(kCue), at.x, at.y + editor->GetExtraAscent());
+  wxStyledTextCtrl& editor = *prompt_->editor;
+  const wxPoint start = editor.PointFromPosition(0);
+  ::ui::DrawEmptyEditorCue(editor, kCue, cueColour_, wxPoint(start.x, start.y + editor.GetExtraAscent()));
 }
 
 }  // namespace pictureeditor::ui
