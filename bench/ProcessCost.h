@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeapMemory.h"
 
 namespace bench {
 
@@ -55,8 +54,6 @@ inline Cost CostInChild(const std::function<void()>& prepare, const std::functio
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    // As the program runs: freed pages go back to the system at once.
-    platform::ReturnFreedPagesAtOnce();
     const long start = StatusKiB("VmRSS:");
     if (prepare) prepare();
     // The high-water mark starts again at what the child holds now.

@@ -6,8 +6,7 @@
 // whole: every row's panes and the target list again).
 // Goal for each: under 3 s and under 400 MB. Every allocation of this
 // program is counted, so each benchmark reports its peak heap ("peak_MB");
-// run one at a time under /usr/bin/time for the resident peak. They run with
-// the program's allocator settings: freed pages go back to the system at once.
+// run one at a time under /usr/bin/time for the resident peak.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -23,7 +22,6 @@
 #include "formats/DocxImport.h"
 #include "formats/TextFileDecoding.h"
 #include "formats/ZipWriter.h"
-#include "platform/HeapMemory.h"
 #include "platform/JsonFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
@@ -222,8 +220,6 @@ void BM_ExternalEditsWithManyMissingPictures(benchmark::State& state) {
   text = pictures = {};
   size_t rows = 0;
   MeasurePeak(state, [&] {
-    // The import command keeps freed pages a moment while it runs.
-    const platform::HeapThroughputScope command;
     const document::ExternalEditReading reading = document::ReadExternalEdits(doc, file);
     if (!reading.review) return state.SkipWithError("the file was not read");
     const auto& review = *reading.review;
@@ -240,7 +236,6 @@ BENCHMARK(BM_ExternalEditsWithManyMissingPictures)->Arg(100'000)->Arg(149'990)->
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  platform::ReturnFreedPagesAtOnce();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
@@ -339,8 +334,6 @@ void BM_ReviewTick(benchmark::State& state) {
   exchange::OrderPreview orderPreview(review.items, review.parsed);
   exchange::BuildImportPreviewRow(review.items, review.parsed, plan, shown, join, review.missing, &orderPreview);
   for (auto _ : state) {
-    // The dialog keeps freed pages for reuse while it shows a change.
-    const platform::HeapThroughputScope showing;
     ticks[toggled] = !ticks[toggled];
     exchange::EnforceSplitParents(plan, ticks);
     for (size_t i = 0; i < ticks.size(); ++i) plan.rows[i].ticked = ticks[i];

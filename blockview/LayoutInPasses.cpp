@@ -8,7 +8,6 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/RowsAhead.h"
-#include "platform/HeapMemory.h"
 
 namespace blockview {
 
@@ -225,9 +224,6 @@ void CBlockRenderer::CompleteLayoutInPasses() {
   repaintAll = true;
   RefreshChapterStats();
   DumpLayoutLines(layouts);
-  // The old rows of the whole book were freed in the steps: give their pages
-  // back, or every zoom step would leave the process that much larger.
-  platform::ReturnFreeHeapPages();
 }
 
 }  // namespace blockview

@@ -25,12 +25,6 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
-# The program's allocator outside sanitizer builds, whose own allocator must
-# see every allocation: many threads compose and free paragraphs at once,
-# where the C library's heap spends its time on locks and consolidation.
-if(NOT QUILLFERN_SANITIZE AND NOT QUILLFERN_FUZZ)
-  find_package(mimalloc 2.0 CONFIG REQUIRED)
-endif()
 
 if(QUILLFERN_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -30,17 +30,6 @@ function(quillfern_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
-  quillfern_use_program_allocator(${name})
-endfunction()
-
-# quillfern_use_program_allocator(<executable>)
-# Gives an executable the program's allocator (mimalloc, which replaces
-# malloc for the whole process), so that tools and benchmarks measure what
-# the program does; sanitizer builds keep their own.
-function(quillfern_use_program_allocator name)
-  if(TARGET mimalloc)
-    target_link_libraries(${name} PRIVATE mimalloc)
-  endif()
 endfunction()
 
 # Remembers which folder a target of the program belongs to and which of the

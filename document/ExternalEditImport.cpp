@@ -18,7 +18,6 @@
 #include "language/QuoteMarks.h"
 #include "model/BlockStructureNames.h"
 #include "platform/AtomicFile.h"
-#include "platform/HeapMemory.h"
 #include "platform/TextConvert.h"
 
 namespace document {
@@ -254,9 +253,6 @@ uint32_t RebuildBlocksFromTargets(const std::vector<BookBlock>& current,
 }
 
 ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file) {
-  // Reading and planning a large file frees as much as it keeps: freed pages
-  // stay for reuse while it runs.
-  const platform::HeapThroughputScope readingChurn;
   ExternalEditReading reading;
   auto stop = [&reading](std::u16string text) {
     reading.message = {std::move(text), MessageIcon::kWarning};

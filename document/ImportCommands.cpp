@@ -20,7 +20,6 @@
 #include "model/ContinuedParagraphs.h"
 #include "model/PageSetup.h"
 #include "platform/AtomicFile.h"
-#include "platform/HeapMemory.h"
 #include "platform/Numbers.h"
 #include "platform/SystemMemory.h"
 #include "platform/TextConvert.h"
@@ -726,10 +725,6 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
 
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                                const PictureQuestion& askPictures, const ImportProgress& progress) {
-  // An import copies and frees the book's text and blocks many times over:
-  // handing each freed page back to the system at once would cost it more
-  // than half its time, so freed pages are kept for reuse while it runs.
-  const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome)) return outcome;
@@ -759,7 +754,6 @@ ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::file
 }
 
 ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
-  const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome, true)) return outcome;
@@ -811,7 +805,6 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
 
 ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                                             const ImportProgress& progress) {
-  const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the Markdown file:\n", files, outcome)) return outcome;
@@ -820,14 +813,12 @@ ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vec
 
 ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                               const ImportProgress& progress) {
-  const platform::HeapThroughputScope importChurn;
   return ImportConvertedFiles<formats::DocxConversion>(doc, paths, u"Could not import the DOCX file:\n", progress,
                                                        [](const auto& path) { return formats::ConvertDocxToMarkdown(path); });
 }
 
 ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                               const ImportProgress& progress) {
-  const platform::HeapThroughputScope importChurn;
   return ImportConvertedFiles<formats::EpubConversion>(doc, paths, u"Could not import the EPUB file:\n", progress,
                                                        [](const auto& path) { return formats::ConvertEpubToMarkdown(path); });
 }

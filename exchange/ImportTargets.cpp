@@ -9,7 +9,6 @@
 #include "exchange/ExchangeMarker.h"
 #include "exchange/TextComparison.h"
 #include "exchange/TextForms.h"
-#include "platform/HeapMemory.h"
 
 namespace exchange {
 namespace {
@@ -411,9 +410,6 @@ ImportPreviewRow PreviewRowOf(const ItemFinder& items, const ParsedExchangeFile&
 std::vector<ExchangeTargetRow> BuildExchangeTargets(const std::vector<ExchangeItem>& items,
                                                     const ParsedExchangeFile& parsed, const ExchangeImportPlan& plan,
                                                     bool joinLines) {
-  // A whole book's rows are built and freed here at once: freed pages are
-  // kept for reuse until it is done.
-  const platform::HeapThroughputScope churn;
   const ItemFinder itemIndex(items, true);
   // By the position of the block's (first) item in the document.
   std::vector<std::vector<ExchangeTargetRow>> blockRows(items.size());
@@ -447,9 +443,6 @@ std::vector<ExchangeTargetRow> BuildExchangeTargets(const std::vector<ExchangeIt
 ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
                                  const ExchangeImportPlan& plan, bool joinLines,
                                  const std::vector<std::u16string>& missingPictures) {
-  // Every row's panes are built at once: freed pages are kept for reuse
-  // until they are done.
-  const platform::HeapThroughputScope churn;
   ImportPreview preview;
   preview.targets = BuildExchangeTargets(items, parsed, plan, joinLines);
   const ItemFinder itemIndex(items, true);

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/HeapMemory.h"
 #include "platform/KeptFiles.h"
 
 namespace platform {
@@ -72,20 +71,13 @@ std::string ParseFailure(const std::exception& failure) {
 }  // namespace
 
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path) {
-  // The parser allocates every value on its own: freed pages stay for reuse
-  // until the file is read.
-  const HeapThroughputScope parsingChurn;
   try {
     const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(path, kMaxJsonFileBytes);
     if (FindJsonOverLimits({reinterpret_cast<const char*>(bytes.data()), bytes.size()})) return nullptr;
     JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false,
                                        /*ignore_comments=*/false);
     if (value.is_discarded()) return nullptr;
-    // Freeing the values is as busy as making them was.
-    return std::shared_ptr<JsonValue>(new JsonValue(std::move(value)), [](JsonValue* parsed) {
-      const HeapThroughputScope freeingChurn;
-      delete parsed;
-    });
+    return std::make_shared<JsonValue>(std::move(value));
   } catch (const std::exception&) {
     return nullptr;
   }

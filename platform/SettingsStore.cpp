@@ -14,7 +14,6 @@
 #include <unordered_set>
 
 #include "platform/AtomicFile.h"
-#include "platform/HeapMemory.h"
 #include "platform/Folders.h"
 #include "platform/KeptFiles.h"
 #include "platform/Numbers.h"
@@ -275,16 +274,7 @@ std::filesystem::path DefaultSettingsPath() { return RoamingAppDataFolder() / "C
 
 SettingsStore::SettingsStore(std::filesystem::path path) : path_(std::move(path)) {}
 
-SettingsStore::~SettingsStore() {
-  // A file of many sections frees as busily as it was parsed.
-  const HeapThroughputScope freeingChurn;
-  sections_ = {};
-}
-
 bool SettingsStore::Load() {
-  // A file of many sections allocates and frees at a high rate while it is
-  // parsed: freed pages stay for reuse until it is done.
-  const HeapThroughputScope parsingChurn;
   std::vector<std::uint8_t> bytes;
   unread_.reset();
   try {

@@ -62,7 +62,6 @@ std::filesystem::path DefaultSettingsPath();
 class SettingsStore final : public ISettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path path);
-  ~SettingsStore() override;
 
   const std::filesystem::path& Path() const { return path_; }
 

@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libisal-dev liblcms2-dev
   zlib1g-dev libdeflate-dev libminizip-dev libtinyxml2-dev nlohmann-json3-dev libmd4c-dev
-  libhunspell-dev libutf8proc-dev libsecret-1-dev libmimalloc-dev
+  libhunspell-dev libutf8proc-dev libsecret-1-dev
   hunspell-en-us hunspell-en-gb mythes-en-us wordnet-base
   xvfb xauth locales libgtk-3-dev openbox
   desktop-file-utils libxml2-utils shared-mime-info xdotool x11-utils

@@ -15,7 +15,6 @@
 #include "document/ExternalEditImport.h"
 #include "exchange/ExchangeExport.h"
 #include "exchange/ui/ExternalEditReviewDlg.h"
-#include "platform/HeapMemory.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 
@@ -87,10 +86,6 @@ void RunImportExternalEdits(CMainFrame& frame) {
   if (!doc.AllowUserEdit()) return;
   const std::optional<fs::path> file = ChooseExchangeFile(frame);
   if (!file) return;
-  // A large file's records run to a million small allocations, freed
-  // together when the command ends: freed pages are kept a moment so that
-  // they go back to the system in runs rather than one by one.
-  const platform::HeapThroughputScope churn;
   document::ExternalEditReading reading;
   {
     wxBusyCursor wait;

@@ -1,6 +1,7 @@
 // Start-up, the tab shortcuts and shut-down of the program.
 #include "app/ui/QuillfernApp.h"
 
+#include <stdlib.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
@@ -20,6 +21,14 @@
 #include "ui/PrivateFonts.h"
 
 namespace appui {
+
+void PrepareWindowProcess() {
+  // The program draws nothing with OpenGL, and GDK's OpenGL set-up loads the
+  // GL driver (with a software renderer, a compiler toolchain's worth of
+  // libraries, about 45 MB) before the first window: a large share of the
+  // start-up time and of the memory the window holds.
+  setenv("GDK_GL", "disable", 0);
+}
 
 CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
   // Text boxes of picture drawings are measured and outlined with these.

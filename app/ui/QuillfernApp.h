@@ -29,6 +29,10 @@ struct StartupOptions {
   std::optional<std::filesystem::path> documentPath;
 };
 
+// Sets up the process for the window toolkit, before it starts: GDK's
+// OpenGL set-up is turned off (a value the user set is kept).
+void PrepareWindowProcess();
+
 // Runs start-up steps after the settings are loaded: user folders and
 // first-run content, the frame, the first document, recovery. Returns the
 // shown frame, or null when start-up ends.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ui/QuillfernApp.h"
 #include "bench/ui/WxBenchMain.h"
 
 namespace mainwindowbench {
@@ -54,6 +55,7 @@ inline int RunInOwnHome(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
   std::filesystem::create_directories(home + "/.config");
+  appui::PrepareWindowProcess();
   const int result = RunWxBenchmarks(argc, argv);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);

@@ -10,8 +10,7 @@
 // (ms_zoom_settle), which includes that quiet time of 500 ms, kept so that a
 // run of wheel notches lays the book out once. Targets: 150 MB open, 180 MB
 // after zooming, 400 ms for the layout after the quiet time. The heap_
-// counters are the bytes the heap holds at the same moments, apart from free
-// pages it gave back.
+// counters are the bytes the heap has handed out at the same moments.
 // Needs an X display (xvfb-run); runs in a home folder of its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

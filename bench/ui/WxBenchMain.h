@@ -1,7 +1,6 @@
 // The start of a benchmark program that needs wxWidgets: the app (the
 // file's own class, made by wxIMPLEMENT_APP_NO_MAIN) is initialised on the
-// X display, the benchmarks run, and wx is shut down. The heap returns
-// freed pages at once, as in the program.
+// X display, the benchmarks run, and wx is shut down.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,11 +9,9 @@
 
 #include <cstdio>
 
-#include "platform/HeapMemory.h"
 
 inline int RunWxBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  platform::ReturnFreedPagesAtOnce();
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
     return 1;

@@ -9,6 +9,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "model/ChapterList.h"
+#include "platform/HeapMemory.h"
 #include "platform/TimingTrace.h"
 #include "ui/DpiScale.h"
 #include "ui/InplaceEdit.h"
@@ -30,6 +31,7 @@ CBlockPane::CBlockPane(platform::ISettingsStore& settings) : settings_(settings)
   deferredTimer_.SetOwner(this, kTimerDeferredReflow);
   autoscrollTimer_.SetOwner(this, kTimerAutoscroll);
   frameTimer_.SetOwner(this, kTimerVersionAnimation);
+  heapTimer_.SetOwner(this, kTimerReturnHeap);
   PageDivision();
 }
 
@@ -41,6 +43,7 @@ CBlockPane::~CBlockPane() {
   frameTimer_.Stop();
   deferredTimer_.Stop();
   autoscrollTimer_.Stop();
+  heapTimer_.Stop();
   if (overviewPicture) cairo_surface_destroy(overviewPicture);
 }
 
@@ -328,6 +331,7 @@ void CBlockPane::LayoutInPasses() {
     platform::ScopedTiming timing("BlockPane::FirstLayoutPass");
     renderer.ReflowInPasses(scrollY, scrollY + std::max(client.Height(), 1));
   });
+  ReturnHeapAfterLayout();
   ++fullReflows_;
   if (client.Width() > 0) {
     lastReflowWidth = client.Width();
@@ -366,12 +370,17 @@ void CBlockPane::StepLayout(std::chrono::steady_clock::time_point deadline) {
   bool done = false;
   KeepingScreenBlock([&] { done = renderer.ContinueLayout(deadline); });
   if (done) {
+    ReturnHeapAfterLayout();
     InvalidateAll();
   } else if (scrollY != oldScrollY || renderer.contentHeight != oldHeight) {
     // The screen shows the same blocks; the scrollbar's thumb and bands moved.
     const Rect client = ClientRect();
     InvalidateRect({Scrollbar().scrollbar.left - 2, client.top, client.right, client.bottom});
   }
+}
+
+void CBlockPane::ReturnHeapAfterLayout() {
+  if (!renderer.LayoutPending()) heapTimer_.StartOnce(500);
 }
 
 void CBlockPane::ContinueLayout() {
@@ -631,6 +640,8 @@ void CBlockPane::RunTimer(int id) {
     LayoutInPasses();
     if (document_) EnsureBlockVisible(document_->book.selectedBlockId);
     InvalidateAll();
+  } else if (id == kTimerReturnHeap) {
+    if (!DeferredReflowPending()) platform::ReturnFreeHeapPages();
   } else if (id == kTimerPageDivision) {
     PageDivision().OnRequestTimer();
   } else if (id == kTimerVersionAnimation) {

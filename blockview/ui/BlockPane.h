@@ -42,6 +42,7 @@ enum BlockPaneTimer : int {
   kTimerDeferredReflow = 1,  // 500 ms after the last resize, font size or full-diff change
   kTimerAutoscroll = 2,      // 40 ms while a gutter drag selection scrolls
   kTimerVersionAnimation = VersionAnimation::kTimerId,  // 15 ms frames while a version change animates
+  kTimerReturnHeap = 5,  // 500 ms after a layout of the whole book ends
 };
 
 // The pane hosts the block view's version animation: the methods under
@@ -215,6 +216,10 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void KeepingScreenBlock(const std::function<void()>& layout);
   // Lays out waiting blocks until `deadline` (Continue/FinishLayout).
   void StepLayout(std::chrono::steady_clock::time_point deadline);
+  // Once the whole book is laid out, its old rows are freed: their pages go
+  // back to the system a moment later, unless another layout is due by then
+  // (a run of zoom steps), which would only take them again.
+  void ReturnHeapAfterLayout();
   // Starts a full layout in passes at the current scroll position.
   void LayoutInPasses();
   // After a font size change: the visible blocks now, the rest in passes.
@@ -287,6 +292,7 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   wxTimer deferredTimer_;
   wxTimer autoscrollTimer_;
   wxTimer frameTimer_;
+  wxTimer heapTimer_;
   VersionAnimationLink animationLink_;
   BlockFindState findState_;
   app::CairoMemoryTarget backBuffer;

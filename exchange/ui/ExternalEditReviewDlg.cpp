@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "exchange/ReviewText.h"
-#include "platform/HeapMemory.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
@@ -430,9 +429,6 @@ void CExternalEditReviewDlg::SelectRow(int row) {
 }
 
 void CExternalEditReviewDlg::ShowSelectedChange(bool keepPlace) {
-  // The Order row's panes hold the whole book, built, copied and freed
-  // several times over here: freed pages are kept for reuse meanwhile.
-  const platform::HeapThroughputScope showing;
   const int selected = list_->selectedRow;
   if (selected < 0 || selected >= static_cast<int>(list_->rows.size())) {
     FillPane(before_, {}, false, false);

@@ -13,7 +13,6 @@
 #include "model/ChapterList.h"
 #include "model/HouseStyles.h"
 #include "model/PageSetup.h"
-#include "platform/HeapMemory.h"
 #include "platform/ImageCodec.h"
 #include "text/ExportText.h"
 #include "typeset/ExportMetadata.h"
@@ -98,7 +97,6 @@ bool HasChapterMark(const BookPdfWriter& writer) {
 
 TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options, BookPdfWriter& writer,
                           BookPdfAssets& assets, const std::atomic<bool>* cancel) {
-  const platform::HeapThroughputScope paragraphChurn;
   // A paragraph that an import cut into blocks is set as one paragraph.
   const model::JoinedParagraphs joined(source);
   const BookData& book = joined.Get();
