@@ -650,6 +650,9 @@ class CBlockRenderer {
   RowGlobals rowGlobals_;
   uint64_t rowGlobalsGeneration_ = 0;
   std::unordered_map<std::u16string, SpareRows> spareRows_;
+  // The inline runs the read-ahead parsed, by rows key, until the pass
+  // lays their block out.
+  std::unordered_map<std::u16string, std::vector<InlineRun>> plannedRuns_;
 };
 
 // The vertical extent an entry owns for repainting: its rectangles widened

@@ -215,6 +215,7 @@ void CBlockRenderer::WaitForRowsAhead() {
 void CBlockRenderer::DropRowsAhead() {
   rowsAhead_.reset();
   rowsPlannedTo_ = 0;
+  plannedRuns_.clear();
 }
 
 void CBlockRenderer::CompleteLayoutInPasses() {

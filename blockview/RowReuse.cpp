@@ -82,7 +82,17 @@ std::vector<LayoutLine> CBlockRenderer::BreakTextReusing(std::u16string_view tex
       }
     return rows;
   }
-  return BreakParagraph(ParseInlineRuns(text), x0, y, width, font, firstLineIndent, indentFirstParagraph, &openings);
+  // The read-ahead parses a block's text before the pass lays it out: the
+  // pass takes those runs rather than parse the text again.
+  std::vector<InlineRun> runs;
+  if (auto planned = plannedRuns_.find(key); planned != plannedRuns_.end()) {
+    runs = std::move(planned->second);
+    plannedRuns_.erase(planned);
+  } else {
+    runs = ParseInlineRuns(text);
+  }
+  if (planningRows_) plannedRuns_.insert_or_assign(key, runs);
+  return BreakParagraph(std::move(runs), x0, y, width, font, firstLineIndent, indentFirstParagraph, &openings);
 }
 
 void CBlockRenderer::RecycleLayouts() {

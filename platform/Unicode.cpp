@@ -23,7 +23,10 @@ std::u16string MapString(std::u16string_view text, Map map) {
 
 }  // namespace
 
+// ASCII is most of a book's text: its classes are answered without the
+// tables.
 bool IsLetter(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= U'a' && (c | 0x20) <= U'z';
   switch (Category(c)) {
     case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
     case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
@@ -33,7 +36,10 @@ bool IsLetter(char32_t c) {
   }
 }
 
-bool IsDigit(char32_t c) { return Category(c) == UTF8PROC_CATEGORY_ND; }
+bool IsDigit(char32_t c) {
+  if (c < 0x80) return c >= U'0' && c <= U'9';
+  return Category(c) == UTF8PROC_CATEGORY_ND;
+}
 
 bool IsAlphaNumeric(char32_t c) { return IsLetter(c) || IsDigit(c); }
 
@@ -42,7 +48,8 @@ bool IsUpper(char32_t c) { return c <= 0x10FFFF && utf8proc_isupper(static_cast<
 bool IsLower(char32_t c) { return c <= 0x10FFFF && utf8proc_islower(static_cast<utf8proc_int32_t>(c)); }
 
 bool IsSpace(char32_t c) {
-  if (c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0x85) return true;
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  if (c == 0x85) return true;
   const auto cat = Category(c);
   return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utf8proc.h>
+
 #include <clocale>
 
 #include "platform/Numbers.h"
@@ -76,6 +78,21 @@ TEST(Unicode, ClassesAndCaseIgnoreTheLocale) {
   EXPECT_EQ(unicode::ToUpper(u"stra\u00DFe \u00E9t\u00E9 \U00010428"), u"STRA\u00DFE \u00C9T\u00C9 \U00010400");
   EXPECT_EQ(unicode::ToLower(u"\u00C9COLE \u0394"), u"\u00E9cole \u03B4");
   std::setlocale(LC_ALL, "C");
+}
+
+TEST(Unicode, AsciiClassesAreTheUnicodeTablesOwn) {
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    const bool letter = category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO;
+    const bool digit = category == UTF8PROC_CATEGORY_ND;
+    const bool space = category == UTF8PROC_CATEGORY_ZS || (c >= U'\t' && c <= U'\r');
+    EXPECT_EQ(unicode::IsLetter(c), letter) << uint32_t(c);
+    EXPECT_EQ(unicode::IsDigit(c), digit) << uint32_t(c);
+    EXPECT_EQ(unicode::IsAlphaNumeric(c), letter || digit) << uint32_t(c);
+    EXPECT_EQ(unicode::IsSpace(c), space) << uint32_t(c);
+  }
+  EXPECT_TRUE(unicode::IsSpace(0x85));
+  EXPECT_TRUE(unicode::IsLetter(U'\u00AA'));
 }
 
 TEST(Numbers, FormattingIgnoresACommaDecimalLocale) {
