@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-
 inline int RunWxBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!wxEntryStart(argc, argv)) {
