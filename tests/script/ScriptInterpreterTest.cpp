@@ -261,18 +261,25 @@ void RunOnSmallStack(size_t bytes, void (*work)(void*), void* argument) {
 }
 
 TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
-  // Each call is made at the bottom of an expression as high as the parser
-  // allows: a chain of prefix operators, or of additions whose first term
-  // is the call.
-  // The statement, the call and its argument take three of the levels.
-  const std::u16string minus(996, u'-');
+  // Each call is made at the bottom of a tree as high as the parser allows:
+  // inside 197 blocks of the subroutine, under a chain of 1,000 operators
+  // (prefix operators, of which the argument's subtraction is one, or
+  // additions whose first term is the call).
+  const std::u16string minus(999, u'-');
   std::u16string plus;
-  for (int i = 0; i < 996; ++i) plus += u" + 1";
+  for (int i = 0; i < 1000; ++i) plus += u" + 1";
+  std::u16string open, close;
+  for (int i = 0; i < 197; ++i) {
+    open += u"if true then\n";
+    close += u"endif\n";
+  }
   for (const std::u16string& expression : {minus + u"f(n - 1)", u"f(n - 1)" + plus}) {
     struct Outcome {
       std::u16string script;
       RunResult result;
-    } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\nreturn " + expression + u"\nend sub\nprint f(99)\n", {}};
+    } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\n" + open + u"return " + expression + u"\n" + close +
+                  u"end sub\nprint f(99)\n",
+              {}};
     RunOnSmallStack(
         4096 * 1024, [](void* p) {
           auto* o = static_cast<Outcome*>(p);
@@ -280,7 +287,7 @@ TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
         },
         &outcome);
     EXPECT_FALSE(outcome.result.ok);
-    EXPECT_EQ(outcome.result.output, "Error at line 5: script nesting too deep for the available stack\n");
+    EXPECT_EQ(outcome.result.output, "Error at line 202: script nesting too deep for the available stack\n");
   }
 }
 
