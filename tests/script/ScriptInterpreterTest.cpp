@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "platform/TextConvert.h"
@@ -47,10 +48,14 @@ class FakeBlock : public ScriptObjectBase {
     title = value.ToString();
     return true;
   }
-  bool hasMethod(const std::u16string& name) override { return name == u"fail" || name == u"sum" || name == u"grow"; }
+  bool hasMethod(const std::u16string& name) override {
+    return name == u"fail" || name == u"sum" || name == u"grow" || name == u"crash" || name == u"throwInt";
+  }
   ScriptValue callMethod(const std::u16string& name, const std::vector<ScriptValue>& args) override {
     if (name == u"fail") throw ScriptRuntimeError{0, u"the block is gone"};
     if (name == u"grow") throw std::bad_alloc();
+    if (name == u"crash") throw std::runtime_error("the disk went away");
+    if (name == u"throwInt") throw 7;
     int32_t sum = 0;
     for (const ScriptValue& arg : args) sum += arg.ToInt();
     return ScriptValue(sum);
@@ -104,10 +109,15 @@ TEST(ScriptInterpreter, HostFailures) {
       {u"for x in nothing\nnext", "Error at line 1: for/in requires an iterable object or array\n"},
       {u"nothing[0] = 1\nprint nothing == nothing", "true\n"},
       {u"\n\nblock.grow()", "Error at line 3: out of memory\n"},
+      // Any other failure of the host ends the run as a failure with its
+      // line, rather than leaving Run (and ending the worker's thread).
+      {u"let x = 1\nblock.crash()\nprint x", "Error at line 2: internal error (the disk went away)\n"},
+      {u"\nblock.throwInt()", "Error at line 2: internal error\n"},
   };
   for (const auto& [script, expected] : cases) {
     const RunResult result = RunScript(script, ContextWithBlock(std::make_shared<FakeBlock>()));
     EXPECT_EQ(result.output, expected) << platform::Utf16ToUtf8(script);
+    EXPECT_EQ(result.ok, !expected.starts_with("Error")) << platform::Utf16ToUtf8(script);
   }
 }
 
