@@ -357,6 +357,7 @@ void CScriptRunnerPane::OnPaint(wxPaintEvent&) {
 // ---- Text ----
 
 void CScriptRunnerPane::SetScriptText(std::u16string_view text) {
+  byteOrderMark_ = false;
   wxStyledTextCtrl* e = editor_->editor;
   e->SetText(platform::ui::ToWx(text));
   e->EmptyUndoBuffer();
@@ -487,12 +488,13 @@ void CScriptRunnerPane::OnButton(int id) {
 }
 
 bool CScriptRunnerPane::LoadScriptFrom(const std::filesystem::path& path) {
-  const std::optional<std::u16string> text = LoadScriptFile(path);
-  if (!text) {
+  const std::optional<ScriptFileText> file = ReadScriptFile(path);
+  if (!file) {
     if (showError) showError(u"Could not open file.");
     return false;
   }
-  SetScriptText(*text);
+  SetScriptText(file->text);
+  byteOrderMark_ = file->byteOrderMark;
   scriptPath_ = path;
   return true;
 }
@@ -505,7 +507,7 @@ bool CScriptRunnerPane::SaveScriptTo(const std::filesystem::path& path) {
     return false;
   }
   try {
-    platform::WriteFileAtomically(path, platform::Utf16ToUtf8(ScriptText()));
+    platform::WriteFileAtomically(path, (byteOrderMark_ ? "\xEF\xBB\xBF" : "") + platform::Utf16ToUtf8(ScriptText()));
   } catch (const std::exception&) {
     if (showError) showError(u"Could not write file.");
     return false;

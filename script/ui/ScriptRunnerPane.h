@@ -148,6 +148,9 @@ class CScriptRunnerPane : public wxWindow {
   int logHeight_ = 160;
   std::u16string findText_;
   std::filesystem::path scriptPath_;
+  // The script loaded last began with a byte-order mark: the editor shows
+  // the text without it, and Save writes it back.
+  bool byteOrderMark_ = false;
 };
 
 }  // namespace script::ui

@@ -360,6 +360,52 @@ TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
   fs::remove_all(folder, ignored);
 }
 
+// A script loaded and saved again is written back byte for byte: a
+// byte-order mark before it too, though the editor does not show one.
+TEST(ScriptRunnerPane, LoadThenSaveGivesTheFileBackWithItsByteOrderMark) {
+  PaneFixture f;
+  const fs::path folder = fs::temp_directory_path() / ("quillfern-marks-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  fs::path answer;
+  f.pane->chooseFile = [&](bool, const std::u16string&, const fs::path&) { return std::optional<fs::path>(answer); };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::u16string shown;
+  } cases[] = {
+      {"with a mark", "\xEF\xBB\xBFprint \"h\xC3\xA9\"\r\nprint 2\n", u"print \"h\u00E9\"\r\nprint 2\n"},
+      {"without a mark", "print \"h\xC3\xA9\"\n", u"print \"h\u00E9\"\n"},
+      {"with two marks", "\xEF\xBB\xBF\xEF\xBB\xBFprint 1\n", u"\uFEFFprint 1\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path original = folder / "original.bas";
+    std::ofstream(original, std::ios::binary) << c.bytes;
+    answer = original;
+    f.pane->OnButton(CScriptRunnerPane::kLoad);
+    EXPECT_EQ(f.pane->ScriptText(), c.shown) << c.name;
+    answer = folder / "saved.bas";
+    f.pane->OnButton(CScriptRunnerPane::kSave);
+    EXPECT_EQ(read(folder / "saved.bas"), c.bytes) << c.name;
+    answer = original;
+    f.pane->OnButton(CScriptRunnerPane::kSave);
+    EXPECT_EQ(read(original), c.bytes) << c.name;
+  }
+  // A text put in place of the loaded one is its own, without the mark.
+  answer = folder / "original.bas";
+  std::ofstream(answer, std::ios::binary) << "\xEF\xBB\xBFprint 1\n";
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  f.pane->SetScriptText(u"print 3\n");
+  answer = folder / "replaced.bas";
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  EXPECT_EQ(read(answer), "print 3\n");
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 // The last script is read when the pane is made and written when it goes:
 // one in another encoding would come back with its letters replaced, so it
 // is kept beside the one written, whole.
