@@ -16,13 +16,22 @@ std::u16string DecodeScriptBytes(std::string_view bytes) {
   return std::u16string(StripScriptByteOrderMark(platform::Utf8ToUtf16(bytes)));
 }
 
-std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path) {
+std::optional<ScriptFileText> ReadScriptFile(const std::filesystem::path& path) {
   try {
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxScriptFileBytes);
-    return DecodeScriptBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::u16string text =
+        platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::u16string_view unmarked = StripScriptByteOrderMark(text);
+    return ScriptFileText{std::u16string(unmarked), unmarked.size() != text.size()};
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path) {
+  std::optional<ScriptFileText> file = ReadScriptFile(path);
+  if (!file) return std::nullopt;
+  return std::move(file->text);
 }
 
 bool KeepScriptFileBeforeWriting(const std::filesystem::path& path, std::string_view what) {

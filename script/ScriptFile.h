@@ -1,4 +1,5 @@
-// Reading script files: UTF-8 text whose leading byte-order mark is dropped.
+// Reading script files: UTF-8 text whose leading byte-order mark is dropped
+// (and noted, for a file written back).
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,16 @@ namespace script {
 // Script files are read up to this size.
 inline constexpr std::size_t kMaxScriptFileBytes = std::size_t{16} << 20;
 
+// A script file's text without its byte-order mark, and whether it had one.
+struct ScriptFileText {
+  std::u16string text;
+  bool byteOrderMark = false;
+};
+
 // The file's text as UTF-16 without a leading byte-order mark; nothing when
 // the file cannot be read (not a regular file, or larger than the limit
 // included).
+std::optional<ScriptFileText> ReadScriptFile(const std::filesystem::path& path);
 std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path);
 // The same for bytes already read.
 std::u16string DecodeScriptBytes(std::string_view bytes);

@@ -146,16 +146,12 @@ void ScriptParser::RecordError(int32_t line, std::u16string message) {
 }
 
 bool ScriptParser::EnterLevel() {
-  ++depth_;
-  ++height_;
-  if (depth_ > kMaxParseDepth) return PassLimit(u"Nesting too deep (the limit is 200 levels)");
-  if (height_ > kMaxTreeHeight) return PassLimit(std::u16string(kExpressionTooDeep));
+  if (++depth_ > kMaxParseDepth) return PassLimit(u"Nesting too deep (the limit is 200 levels)");
   return true;
 }
 
 bool ScriptParser::EnterLink() {
-  ++height_;
-  if (height_ > kMaxTreeHeight) return PassLimit(std::u16string(kExpressionTooDeep));
+  if (++links_ > kMaxChainedOperators) return PassLimit(std::u16string(kExpressionTooDeep));
   return true;
 }
 

@@ -17,10 +17,11 @@ namespace script {
 // Greatest nesting of statements inside blocks and of primaries inside
 // parentheses, brackets and arguments, each counting one level.
 constexpr int32_t kMaxParseDepth = 200;
-// Greatest height of the tree, where every link of a prefix, infix or
-// postfix chain adds one more: the checks, the compiler and the run walk
-// the tree by recursion, so its height must stay within the stack.
-constexpr int32_t kMaxTreeHeight = 1000;
+// Greatest number of prefix, infix and postfix operators one inside the
+// other, which do not count as nesting: the checks, the compiler and the
+// run walk the tree by recursion, so with the nesting limit this bounds the
+// tree's height, and the stack they need, at 1,200.
+constexpr int32_t kMaxChainedOperators = 1000;
 inline constexpr std::u16string_view kExpressionTooDeep = u"Expression too long (the limit is 1,000 chained operators)";
 
 class ScriptParser {
@@ -45,14 +46,11 @@ class ScriptParser {
   void ExpectEndOfLine();
   void RecordError(int32_t line, std::u16string message);
   // Each false when its limit was passed. A level is a statement or a
-  // primary; a link only raises the tree.
+  // primary; a link is an operator.
   bool EnterLevel();
   bool EnterLink();
-  void LeaveLevel() {
-    --depth_;
-    --height_;
-  }
-  void LeaveLink() { --height_; }
+  void LeaveLevel() { --depth_; }
+  void LeaveLink() { --links_; }
   bool PassLimit(std::u16string message);
 
   void ParseSubroutine(ScriptProgram& program);
@@ -94,7 +92,7 @@ class ScriptParser {
   mutable size_t windowCount_ = 0;
 
   int32_t depth_ = 0;
-  int32_t height_ = 0;
+  int32_t links_ = 0;
   bool stopErrors_ = false;
   bool statementStart_ = false;
   std::vector<ScriptParseError> errors_;

@@ -3,6 +3,7 @@
 #include "script/ui/ScriptRunnerPane.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/stc/stc.h>
 
 #include <algorithm>
@@ -157,6 +158,7 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
   e->Bind(wxEVT_STC_MODIFIED, &CScriptRunnerPane::OnEditorModified, this);
   e->Bind(wxEVT_STC_CHARADDED, &CScriptRunnerPane::OnEditorCharAdded, this);
   e->Bind(wxEVT_STC_ZOOM, &CScriptRunnerPane::OnEditorZoom, this);
+  e->Bind(wxEVT_STC_PAINTED, &CScriptRunnerPane::OnEditorPainted, this);
   e->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (!HandleEditorKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
   });
@@ -249,11 +251,48 @@ void CScriptRunnerPane::ApplyEditorColours() {
 
 void CScriptRunnerPane::SetShowInvisibles(bool show) {
   wxStyledTextCtrl* e = editor_->editor;
+  showInvisibles_ = show;
   e->SetViewWhiteSpace(show ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
-  e->SetViewEOL(show);
+  // This editor version draws line ends as its own "LF" and "CR" boxes
+  // whatever representation is set, so its marks stay off and
+  // DrawLineEndMarks draws the arrows after each paint.
+  e->SetViewEOL(false);
   e->SetWhitespaceForeground(true, Wx(::ui::MixWeighted(palette.Accent, 41, palette.Text, 10)));
-  // Line-end marks take the accent through the control-character style.
-  e->StyleSetForeground(wxSTC_STYLE_CONTROLCHAR, Wx(palette.Accent));
+  e->Refresh(false);
+}
+
+void CScriptRunnerPane::OnEditorPainted(wxStyledTextEvent& event) {
+  event.Skip();
+  if (showInvisibles_) DrawLineEndMarks();
+}
+
+// A return arrow in the accent colour just after the last character of each
+// shown line that has a line end (CR, LF or CR LF alike), in the editor's
+// font at its zoom, within the text area (a line scrolled to the left keeps
+// its arrow off the line numbers). Drawn during the editor's paint, it
+// reaches only the area the editor has just painted.
+void CScriptRunnerPane::DrawLineEndMarks() {
+  wxStyledTextCtrl* e = editor_->editor;
+  int textLeft = e->GetMarginLeft();
+  for (int margin = 0; margin <= wxSTC_MAX_MARGIN; ++margin) textLeft += e->GetMarginWidth(margin);
+  const wxSize client = e->GetClientSize();
+  if (client.x <= textLeft || client.y <= 0) return;
+  wxClientDC dc(e);
+  dc.SetDeviceClippingRegion(wxRect(textLeft, 0, client.x - textLeft, client.y));
+  const int points = std::max(2, e->StyleGetSize(wxSTC_STYLE_DEFAULT) + e->GetZoom());
+  dc.SetFont(wxFont(wxFontInfo(points).FaceName(e->StyleGetFaceName(wxSTC_STYLE_DEFAULT))));
+  dc.SetTextForeground(Wx(palette.Accent));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const wxString arrow = platform::ui::ToWx(u"\u21B5");
+  const wxSize mark = dc.GetTextExtent(arrow);
+  const int lastLine = e->GetLineCount() - 1;
+  const int firstShown = e->GetFirstVisibleLine();
+  for (int shown = firstShown; shown <= firstShown + e->LinesOnScreen(); ++shown) {
+    const int line = e->DocLineFromVisible(shown);
+    if (line >= lastLine) break;  // the last line has no line end
+    const wxPoint end = e->PointFromPosition(e->GetLineEndPosition(line));
+    dc.DrawText(arrow, end.x + ScaleForDpi(1), end.y + (e->TextHeight(line) - mark.y) / 2);
+  }
 }
 
 void CScriptRunnerPane::ApplyTheme() {
@@ -357,6 +396,7 @@ void CScriptRunnerPane::OnPaint(wxPaintEvent&) {
 // ---- Text ----
 
 void CScriptRunnerPane::SetScriptText(std::u16string_view text) {
+  byteOrderMark_ = false;
   wxStyledTextCtrl* e = editor_->editor;
   e->SetText(platform::ui::ToWx(text));
   e->EmptyUndoBuffer();
@@ -487,12 +527,13 @@ void CScriptRunnerPane::OnButton(int id) {
 }
 
 bool CScriptRunnerPane::LoadScriptFrom(const std::filesystem::path& path) {
-  const std::optional<std::u16string> text = LoadScriptFile(path);
-  if (!text) {
+  const std::optional<ScriptFileText> file = ReadScriptFile(path);
+  if (!file) {
     if (showError) showError(u"Could not open file.");
     return false;
   }
-  SetScriptText(*text);
+  SetScriptText(file->text);
+  byteOrderMark_ = file->byteOrderMark;
   scriptPath_ = path;
   return true;
 }
@@ -505,7 +546,7 @@ bool CScriptRunnerPane::SaveScriptTo(const std::filesystem::path& path) {
     return false;
   }
   try {
-    platform::WriteFileAtomically(path, platform::Utf16ToUtf8(ScriptText()));
+    platform::WriteFileAtomically(path, (byteOrderMark_ ? "\xEF\xBB\xBF" : "") + platform::Utf16ToUtf8(ScriptText()));
   } catch (const std::exception&) {
     if (showError) showError(u"Could not write file.");
     return false;

@@ -130,6 +130,8 @@ class CScriptRunnerPane : public wxWindow {
   void OnEditorModified(wxStyledTextEvent& event);
   void OnEditorCharAdded(wxStyledTextEvent& event);
   void OnEditorZoom(wxStyledTextEvent& event);
+  void OnEditorPainted(wxStyledTextEvent& event);
+  void DrawLineEndMarks();
   void OnPaint(wxPaintEvent& event);
   void SaveLastScript();
 
@@ -145,9 +147,13 @@ class CScriptRunnerPane : public wxWindow {
   std::unique_ptr<script::host::ScriptRunSession> session_;
   wxTimer analysisTimer_;
   bool liveAnalysis_ = true;
+  bool showInvisibles_ = false;
   int logHeight_ = 160;
   std::u16string findText_;
   std::filesystem::path scriptPath_;
+  // The script loaded last began with a byte-order mark: the editor shows
+  // the text without it, and Save writes it back.
+  bool byteOrderMark_ = false;
 };
 
 }  // namespace script::ui

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "platform/TextConvert.h"
@@ -47,10 +48,14 @@ class FakeBlock : public ScriptObjectBase {
     title = value.ToString();
     return true;
   }
-  bool hasMethod(const std::u16string& name) override { return name == u"fail" || name == u"sum" || name == u"grow"; }
+  bool hasMethod(const std::u16string& name) override {
+    return name == u"fail" || name == u"sum" || name == u"grow" || name == u"crash" || name == u"throwInt";
+  }
   ScriptValue callMethod(const std::u16string& name, const std::vector<ScriptValue>& args) override {
     if (name == u"fail") throw ScriptRuntimeError{0, u"the block is gone"};
     if (name == u"grow") throw std::bad_alloc();
+    if (name == u"crash") throw std::runtime_error("the disk went away");
+    if (name == u"throwInt") throw 7;
     int32_t sum = 0;
     for (const ScriptValue& arg : args) sum += arg.ToInt();
     return ScriptValue(sum);
@@ -104,10 +109,15 @@ TEST(ScriptInterpreter, HostFailures) {
       {u"for x in nothing\nnext", "Error at line 1: for/in requires an iterable object or array\n"},
       {u"nothing[0] = 1\nprint nothing == nothing", "true\n"},
       {u"\n\nblock.grow()", "Error at line 3: out of memory\n"},
+      // Any other failure of the host ends the run as a failure with its
+      // line, rather than leaving Run (and ending the worker's thread).
+      {u"let x = 1\nblock.crash()\nprint x", "Error at line 2: internal error (the disk went away)\n"},
+      {u"\nblock.throwInt()", "Error at line 2: internal error\n"},
   };
   for (const auto& [script, expected] : cases) {
     const RunResult result = RunScript(script, ContextWithBlock(std::make_shared<FakeBlock>()));
     EXPECT_EQ(result.output, expected) << platform::Utf16ToUtf8(script);
+    EXPECT_EQ(result.ok, !expected.starts_with("Error")) << platform::Utf16ToUtf8(script);
   }
 }
 
@@ -261,18 +271,25 @@ void RunOnSmallStack(size_t bytes, void (*work)(void*), void* argument) {
 }
 
 TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
-  // Each call is made at the bottom of an expression as high as the parser
-  // allows: a chain of prefix operators, or of additions whose first term
-  // is the call.
-  // The statement, the call and its argument take three of the levels.
-  const std::u16string minus(996, u'-');
+  // Each call is made at the bottom of a tree as high as the parser allows:
+  // inside 197 blocks of the subroutine, under a chain of 1,000 operators
+  // (prefix operators, of which the argument's subtraction is one, or
+  // additions whose first term is the call).
+  const std::u16string minus(999, u'-');
   std::u16string plus;
-  for (int i = 0; i < 996; ++i) plus += u" + 1";
+  for (int i = 0; i < 1000; ++i) plus += u" + 1";
+  std::u16string open, close;
+  for (int i = 0; i < 197; ++i) {
+    open += u"if true then\n";
+    close += u"endif\n";
+  }
   for (const std::u16string& expression : {minus + u"f(n - 1)", u"f(n - 1)" + plus}) {
     struct Outcome {
       std::u16string script;
       RunResult result;
-    } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\nreturn " + expression + u"\nend sub\nprint f(99)\n", {}};
+    } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\n" + open + u"return " + expression + u"\n" + close +
+                  u"end sub\nprint f(99)\n",
+              {}};
     RunOnSmallStack(
         4096 * 1024, [](void* p) {
           auto* o = static_cast<Outcome*>(p);
@@ -280,7 +297,7 @@ TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
         },
         &outcome);
     EXPECT_FALSE(outcome.result.ok);
-    EXPECT_EQ(outcome.result.output, "Error at line 5: script nesting too deep for the available stack\n");
+    EXPECT_EQ(outcome.result.output, "Error at line 202: script nesting too deep for the available stack\n");
   }
 }
 

@@ -22,8 +22,8 @@ std::u16string Repeat(std::u16string_view text, int count) {
   return out;
 }
 
-std::u16string NestedIfs(int count) {
-  return Repeat(u"if true then\n", count) + u"print 1\n" + Repeat(u"endif\n", count);
+std::u16string NestedIfs(int count, std::u16string_view printed = u"1") {
+  return Repeat(u"if true then\n", count) + u"print " + std::u16string(printed) + u"\n" + Repeat(u"endif\n", count);
 }
 
 std::u16string Chain(std::u16string_view head, std::u16string_view link, std::u16string_view tail, int links) {
@@ -39,7 +39,7 @@ struct DepthCase {
 
 // Nesting: the statement is level 1 and its first primary level 2; every
 // block, parenthesis, bracket or argument adds one. Chains of operators do
-// not nest, but every link raises the tree, which has a limit of its own.
+// not nest; they have a limit of their own, wherever they stand.
 std::vector<DepthCase> DepthCases() {
   const std::u16string tooLong(kExpressionTooDeep);
   return {
@@ -50,13 +50,18 @@ std::vector<DepthCase> DepthCases() {
        u"print " + Repeat(u"[", 199) + u"1" + Repeat(u"]", 199), kTooDeep},
       {"call arguments", u"print " + Repeat(u"abs(", 198) + u"1" + Repeat(u")", 198),
        u"print " + Repeat(u"abs(", 199) + u"1" + Repeat(u")", 199), kTooDeep},
-      {"prefix minus", Chain(u"", u"- ", u"1", 998), Chain(u"", u"- ", u"1", 999), tooLong},
-      {"prefix not", Chain(u"", u"not ", u"1", 998), Chain(u"", u"not ", u"1", 999), tooLong},
-      {"infix plus", Chain(u"1", u"+1", u"", 998), Chain(u"1", u"+1", u"", 999), tooLong},
-      {"infix and", Chain(u"1", u" and 1", u"", 998), Chain(u"1", u" and 1", u"", 999), tooLong},
-      {"infix star", Chain(u"1", u"*1", u"", 998), Chain(u"1", u"*1", u"", 999), tooLong},
-      {"postfix index", Chain(u"a", u"[0]", u"", 998), Chain(u"a", u"[0]", u"", 999), tooLong},
-      {"postfix member", Chain(u"a", u".b", u"", 999), Chain(u"a", u".b", u"", 1000), tooLong},
+      {"prefix minus", Chain(u"", u"- ", u"1", 1000), Chain(u"", u"- ", u"1", 1001), tooLong},
+      {"prefix not", Chain(u"", u"not ", u"1", 1000), Chain(u"", u"not ", u"1", 1001), tooLong},
+      {"infix plus", Chain(u"1", u"+1", u"", 1000), Chain(u"1", u"+1", u"", 1001), tooLong},
+      {"infix and", Chain(u"1", u" and 1", u"", 1000), Chain(u"1", u" and 1", u"", 1001), tooLong},
+      {"infix star", Chain(u"1", u"*1", u"", 1000), Chain(u"1", u"*1", u"", 1001), tooLong},
+      {"postfix index", Chain(u"a", u"[0]", u"", 1000), Chain(u"a", u"[0]", u"", 1001), tooLong},
+      {"postfix member", Chain(u"a", u".b", u"", 1000), Chain(u"a", u".b", u"", 1001), tooLong},
+      // The highest tree the parser lets through: both limits reached at once.
+      {"operators in the deepest blocks", NestedIfs(198, u"1" + Repeat(u"+1", 1000)),
+       NestedIfs(198, u"1" + Repeat(u"+1", 1001)), tooLong},
+      {"deepest blocks around operators", NestedIfs(198, Repeat(u"-", 1000) + u"1"),
+       NestedIfs(199, Repeat(u"-", 1000) + u"1"), kTooDeep},
   };
 }
 
@@ -68,6 +73,26 @@ TEST(ScriptParser, NestingLimitCountsEveryLevel) {
     const ScriptProgram refused = ParseScript(c.refused);
     ASSERT_EQ(refused.errors.size(), 1u) << c.name;
     EXPECT_EQ(refused.errors[0].message, c.message) << c.name;
+  }
+}
+
+// The operator limit counts operators only: the blocks and brackets around
+// an expression count towards the nesting limit alone (the edges of both are
+// in DepthCases), and a chain ended gives its count back.
+TEST(ScriptParser, OperatorLimitCountsOnlyOperators) {
+  const auto plus = [](int count) { return u"1" + Repeat(u" + 1", count); };
+  const std::pair<const char*, std::u16string> accepted[] = {
+      {"999 additions", u"print " + plus(999)},
+      {"850 additions in 150 nested ifs", NestedIfs(150, plus(850))},
+      {"1,000 products in 198 parentheses",
+       u"print " + Repeat(u"(", 198) + u"2" + Repeat(u" * 1", 1000) + Repeat(u")", 198)},
+      {"two chains of 600 side by side", u"print (" + plus(600) + u") - (" + plus(600) + u")"},
+      {"1,000 additions after 1,000 in the line before", u"let x = " + plus(1000) + u"\nprint " + plus(1000)},
+  };
+  for (const auto& [name, script] : accepted) {
+    const ScriptProgram program = ParseScript(script);
+    EXPECT_TRUE(program.errors.empty())
+        << name << ": " << (program.errors.empty() ? "" : platform::Utf16ToUtf8(program.errors[0].message));
   }
 }
 

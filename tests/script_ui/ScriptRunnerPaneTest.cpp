@@ -12,6 +12,7 @@
 #include <wx/stc/stc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -300,6 +301,69 @@ TEST(ScriptRunnerPane, DarkThemeRecoloursAndKeepsTheText) {
   EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_run_dark_steel.png"));
 }
 
+// What the screen shows of `line`'s line end in the editor: the pixels from
+// just after its last character over three characters' width and the line's
+// height, counted as near the accent or not.
+struct LineEndCell {
+  int accent = 0;  // pixels nearer the accent than the editor's background
+  int all = 0;
+};
+
+LineEndCell ReadLineEndCell(wxStyledTextCtrl* e, int line, ::ui::ColorRef accent, ::ui::ColorRef back) {
+  const wxPoint end = e->PointFromPosition(e->GetLineEndPosition(line));
+  const wxPoint screen = e->ClientToScreen(end);
+  const int width = 3 * e->TextWidth(wxSTC_STYLE_DEFAULT, "M");
+  const int height = e->TextHeight(line);
+  LineEndCell cell;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), screen.x, screen.y, width, height);
+  if (!pixbuf) return cell;
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const auto distance = [](const guchar* p, ::ui::ColorRef c) {
+    return std::abs(p[0] - ::ui::RedOf(c)) + std::abs(p[1] - ::ui::GreenOf(c)) + std::abs(p[2] - ::ui::BlueOf(c));
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      ++cell.all;
+      if (distance(p, accent) < distance(p, back)) ++cell.accent;
+    }
+  }
+  g_object_unref(pixbuf);
+  return cell;
+}
+
+// With white space shown every line end (CR LF, CR or LF) shows a return
+// arrow in the accent colour: a thin mark, not the editor's own filled "LF"
+// box. The last line has none, and with white space hidden there are none.
+TEST(ScriptRunnerPane, LineEndsShowAsAccentArrowsWithWhiteSpaceShown) {
+  PaneFixture f;
+  f.pane->SetScriptText(u"let a = 1\r\nprint a\rprint 2\nprint 3");
+  wxStyledTextCtrl* e = f.Editor();
+  const ::ui::ColorRef accent = f.pane->palette.Accent;
+  const ::ui::ColorRef back = f.pane->palette.InputBack;
+  ASSERT_EQ(e->GetLineCount(), 4);
+  for (bool shown : {true, false, true}) {
+    f.pane->SetShowInvisibles(shown);
+    ASSERT_TRUE(testsupport::RepaintAndWait(*e, "the script editor"));
+    if (shown) {
+      const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+      EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_line_ends_cream.png"));
+    }
+    for (int line = 0; line < 4; ++line) {
+      const LineEndCell cell = ReadLineEndCell(e, line, accent, back);
+      ASSERT_GT(cell.all, 0) << "line " << line;
+      if (shown && line < 3) {
+        EXPECT_GT(cell.accent, 4) << "no mark at the end of line " << line;
+        EXPECT_LT(cell.accent * 5, cell.all) << "a filled mark at the end of line " << line;
+      } else {
+        EXPECT_EQ(cell.accent, 0) << "a mark at the end of line " << line << (shown ? "" : " with white space hidden");
+      }
+    }
+  }
+}
+
 TEST(ScriptRunnerPane, AScriptAsksThroughAFormOnTheUiThread) {
   PaneFixture f;
   std::u16string title;
@@ -356,6 +420,52 @@ TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
     EXPECT_EQ(errors[0], u"Could not open file.");
     EXPECT_EQ(f.pane->ScriptText(), text);
   }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// A script loaded and saved again is written back byte for byte: a
+// byte-order mark before it too, though the editor does not show one.
+TEST(ScriptRunnerPane, LoadThenSaveGivesTheFileBackWithItsByteOrderMark) {
+  PaneFixture f;
+  const fs::path folder = fs::temp_directory_path() / ("quillfern-marks-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  fs::path answer;
+  f.pane->chooseFile = [&](bool, const std::u16string&, const fs::path&) { return std::optional<fs::path>(answer); };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::u16string shown;
+  } cases[] = {
+      {"with a mark", "\xEF\xBB\xBFprint \"h\xC3\xA9\"\r\nprint 2\n", u"print \"h\u00E9\"\r\nprint 2\n"},
+      {"without a mark", "print \"h\xC3\xA9\"\n", u"print \"h\u00E9\"\n"},
+      {"with two marks", "\xEF\xBB\xBF\xEF\xBB\xBFprint 1\n", u"\uFEFFprint 1\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path original = folder / "original.bas";
+    std::ofstream(original, std::ios::binary) << c.bytes;
+    answer = original;
+    f.pane->OnButton(CScriptRunnerPane::kLoad);
+    EXPECT_EQ(f.pane->ScriptText(), c.shown) << c.name;
+    answer = folder / "saved.bas";
+    f.pane->OnButton(CScriptRunnerPane::kSave);
+    EXPECT_EQ(read(folder / "saved.bas"), c.bytes) << c.name;
+    answer = original;
+    f.pane->OnButton(CScriptRunnerPane::kSave);
+    EXPECT_EQ(read(original), c.bytes) << c.name;
+  }
+  // A text put in place of the loaded one is its own, without the mark.
+  answer = folder / "original.bas";
+  std::ofstream(answer, std::ios::binary) << "\xEF\xBB\xBFprint 1\n";
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  f.pane->SetScriptText(u"print 3\n");
+  answer = folder / "replaced.bas";
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  EXPECT_EQ(read(answer), "print 3\n");
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
