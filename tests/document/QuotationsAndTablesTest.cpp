@@ -2,9 +2,9 @@
 // published again: a quotation that quotes verse, epigraphs set as a table
 // inside a quotation, a play whose acts are tables of speaker and speech
 // with stage directions in rows of their own, and a table without a header
-// row that runs over several pages. Each prints as the book has it in the
-// EPUB (checked by epubcheck), the DOCX (read by python-docx) and the PDF
-// (read by pdftotext).
+// row that runs over several pages, and verse broken into lines in a table.
+// Each prints as the book has it in the EPUB (checked by epubcheck), the
+// DOCX (read by python-docx and as its XML) and the PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +61,7 @@ struct Published {
   std::string epubcheck;
   int epubcheckStatus = -1;
   std::string docx;     // the DOCX body as python-docx reads it
+  std::string docxXml;  // the DOCX body part as written
   std::string pdf;      // the PDF's text, each run of white space one blank
   std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
   int32_t pdfPages = 0;
@@ -88,6 +89,7 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
                                           quoted(docx) + " 2>&1");
   EXPECT_EQ(read.status, 0) << read.output;
   out.docx = read.output;
+  out.docxXml = testsupport::RunShell("unzip -p " + quoted(docx) + " word/document.xml").output;
 
   const fs::path pdf = folder / "book.pdf";
   const auto written = document::PublishPdf(doc, pdf, {});
@@ -358,6 +360,37 @@ TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
   EXPECT_GE(book.pdfPages, 4);
   EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
   for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
+}
+
+// Verse broken into lines in a table's cells, its lines in and out of
+// emphasis: every line starts with its first word in each output, and the
+// DOCX writes no blank run beside a line break.
+TEST(QuotationsAndTables, VerseLinesBesideEmphasis) {
+  const Published book = ImportAndPublish("verse-breaks");
+  EXPECT_NE(book.blocks.find("| Verse | When the tide is at the turn<br>*and the gulls are on the sand,*<br>"
+                             "*row for the light,*<br>and not for the land. |\n"
+                             "| Rule | **The lead**<br>*tells the depth;*<br>the eye tells lies. |"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<td>When the tide is at the turn<br/><em>and the gulls are on the sand,</em><br/>"
+                            "<em>row for the light,</em><br/>and not for the land.</td>"),
+            std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("| Verse | When the tide is at the turn<br/><i>and the gulls are on the sand,</i><br/>"
+                           "<i>row for the light,</i><br/>and not for the land. |\n"
+                           "| Rule | <b>The lead</b><br/><i>tells the depth;</i><br/>the eye tells lies. |\n"),
+            std::string::npos)
+      << book.docx;
+  EXPECT_EQ(Count(book.docxXml, "<w:br/>"), 5u) << book.docxXml;
+  EXPECT_EQ(book.docxXml.find("<w:br/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t>"), std::string::npos)
+      << book.docxXml;
+
+  for (const char* line : {"When the tide is at the turn", "and the gulls are on the sand,", "the eye tells lies."})
+    EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "row for the light, and not for the land."), 2u) << book.pdf;
 }
 
 }  // namespace
