@@ -12,6 +12,7 @@
 #include "formats/detail/HtmlEntities.h"
 #include "formats/detail/XmlText.h"
 #include "model/ChapterHeadings.h"
+#include "platform/Unicode.h"
 #include "text/ExportText.h"
 
 namespace formats::epub {
@@ -310,6 +311,17 @@ std::string HeadingGroupLine(std::string_view content) {
   std::string heading = (marks.empty() ? std::string("##") : marks) + " " + parts[0];
   for (size_t i = 1; i < parts.size(); ++i) heading += (i == 1 ? ": " : " ") + parts[i];
   return heading + "\n";
+}
+
+// True when the text holds nothing but white space of any kind: blanks, no-break
+// and other Unicode spaces, and the zero-width space (a format character,
+// yet set as a space). A cell so written is as good as empty.
+bool IsBlankOfAnyKind(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t c = 0;
+    if (!detail::NextUtf8(text, pos, c) || (c != 0x200B && !platform::unicode::IsSpace(c))) return false;
+  }
+  return true;
 }
 
 // A cell's line with no blank after a line break and no break at its end.
@@ -773,7 +785,7 @@ class XhtmlMarkdownWriter {
         if (table_.inCaption) {
           table_.caption = std::move(text);
         } else {
-          if (name == "td" && !text.empty()) table_.rows.back().textInDataCell = true;
+          if (name == "td" && !IsBlankOfAnyKind(text)) table_.rows.back().textInDataCell = true;
           table_.rows.back().cells.push_back(std::move(text));
         }
         table_.inCaption = false;

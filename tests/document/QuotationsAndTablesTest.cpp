@@ -100,11 +100,11 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
   return out;
 }
 
-// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
-// Import EPUB brings in a one-chapter e-book around it.
-Published ImportAndPublish(const std::string& shape) {
+// A chapter's XHTML imported as File > Import EPUB brings in a one-chapter
+// e-book around it.
+Published ImportChapterAndPublish(const std::string& chapter) {
   formats::testing::TempFolder folder;
-  const fs::path epubIn = folder.path() / (shape + ".epub");
+  const fs::path epubIn = folder.path() / "chapter.epub";
   const std::vector<formats::testing::ZipFixtureEntry> entries = {
       {"mimetype", "application/epub+zip"},
       {"META-INF/container.xml",
@@ -116,13 +116,18 @@ Published ImportAndPublish(const std::string& shape) {
        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>A Shape</dc:title></metadata><manifest><item "
        "id=\"c\" href=\"chapter.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine><itemref "
        "idref=\"c\"/></spine></package>"},
-      {"OEBPS/chapter.xhtml", ReadText(kData / "shapes" / (shape + ".xhtml"))},
+      {"OEBPS/chapter.xhtml", chapter},
   };
   EXPECT_TRUE(formats::testing::WriteZip(epubIn, entries));
   CBrindlecastDoc doc;
   docsupport::StartNewBook(doc);
   EXPECT_TRUE(document::ImportEpubFiles(doc, {epubIn}).changed);
   return Publish(doc, folder.path());
+}
+
+// A shape's chapter (tests/data/shapes/<name>.xhtml) imported and published.
+Published ImportAndPublish(const std::string& shape) {
+  return ImportChapterAndPublish(ReadText(kData / "shapes" / (shape + ".xhtml")));
 }
 
 // A DOCX shape (tests/data/shapes/<name>.docx) imported as File > Import DOCX.
@@ -338,28 +343,36 @@ TEST(QuotationsAndTables, LineBreaksInTableCells) {
 }
 
 // A diary whose first row heads its columns above an empty corner cell (a
-// td, with no thead): the row is the table's header, in a thead of the EPUB,
-// repeating in the DOCX and printed at the top of every page of the PDF the
-// table runs onto.
+// td, with no thead; empty or holding a no-break space): the row is the
+// table's header, in a thead of the EPUB, repeating in the DOCX and printed
+// at the top of every page of the PDF the table runs onto.
 TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
-  const Published book = ImportAndPublish("corner-table");
-  EXPECT_NE(book.blocks.find("|  | Day | Entry |\n| ----- | ----- | ----- |\n| Week 1, Monday | Mon | Woke to a clear sky;"),
-            std::string::npos)
-      << book.blocks;
+  const std::string diary = ReadText(kData / "shapes" / "corner-table.xhtml");
+  ASSERT_NE(diary.find("<td></td>"), std::string::npos);
+  for (const std::string corner : {"<td></td>", "<td>&#160;</td>"}) {
+    SCOPED_TRACE(corner);
+    std::string chapter = diary;
+    chapter.replace(chapter.find("<td></td>"), 9, corner);
+    const Published book = ImportChapterAndPublish(chapter);
+    EXPECT_NE(book.blocks.find("|  | Day | Entry |\n| ----- | ----- | ----- |\n"
+                               "| Week 1, Monday | Mon | Woke to a clear sky;"),
+              std::string::npos)
+        << book.blocks;
 
-  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
-  EXPECT_NE(book.xhtml.find("<table>\n<thead>\n<tr><th></th><th>Day</th><th>Entry</th></tr>\n</thead>\n<tbody>\n"
-                            "<tr><td>Week 1, Monday</td>"),
-            std::string::npos)
-      << book.xhtml;
+    EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+    EXPECT_NE(book.xhtml.find("<table>\n<thead>\n<tr><th></th><th>Day</th><th>Entry</th></tr>\n</thead>\n<tbody>\n"
+                              "<tr><td>Week 1, Monday</td>"),
+              std::string::npos)
+        << book.xhtml;
 
-  EXPECT_NE(book.docx.find("TABLE header\n|  | <b>Day</b> | <b>Entry</b> |\n| Week 1, Monday | Mon |"),
-            std::string::npos)
-      << book.docx;
+    EXPECT_NE(book.docx.find("TABLE header\n|  | <b>Day</b> | <b>Entry</b> |\n| Week 1, Monday | Mon |"),
+              std::string::npos)
+        << book.docx;
 
-  EXPECT_GE(book.pdfPages, 4);
-  EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
-  for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
+    EXPECT_GE(book.pdfPages, 4);
+    EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
+    for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
+  }
 }
 
 // Verse broken into lines in a table's cells, its lines in and out of
