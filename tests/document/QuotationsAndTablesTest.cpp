@@ -2,9 +2,10 @@
 // published again: a quotation that quotes verse, epigraphs set as a table
 // inside a quotation, a play whose acts are tables of speaker and speech
 // with stage directions in rows of their own, and a table without a header
-// row that runs over several pages, and verse broken into lines in a table.
-// Each prints as the book has it in the EPUB (checked by epubcheck), the
-// DOCX (read by python-docx and as its XML) and the PDF (read by pdftotext).
+// row that runs over several pages, verse broken into lines in a table, and
+// a chapter whose document type declares entities. Each prints as the book
+// has it in the EPUB (checked by epubcheck), the DOCX (read by python-docx
+// and as its XML) and the PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "document/PublishPdf.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
+#include "formats/TextExport.h"
 #include "platform/TextConvert.h"
 #include "publish/ExportOptions.h"
 #include "tests/support/ShellCommand.h"
@@ -65,6 +67,7 @@ struct Published {
   std::string pdf;      // the PDF's text, each run of white space one blank
   std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
   int32_t pdfPages = 0;
+  std::string text;  // the plain-text export
 };
 
 Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
@@ -97,6 +100,7 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
   out.pdfPages = written.pages;
   out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
   out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
+  out.text = formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault);
   return out;
 }
 
@@ -404,6 +408,30 @@ TEST(QuotationsAndTables, VerseLinesBesideEmphasis) {
   for (const char* line : {"When the tide is at the turn", "and the gulls are on the sand,", "the eye tells lies."})
     EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
   EXPECT_EQ(Count(book.pdf, "row for the light, and not for the land."), 2u) << book.pdf;
+}
+
+// A chapter whose document type declares the author's name and the town in
+// its internal subset: the references read as the names in every output, a
+// reference to an external entity stays as written, and nothing of the
+// declaration is left in the book (its closing "]>" no scene break).
+TEST(QuotationsAndTables, ADocumentTypeThatDeclaresEntities) {
+  const Published book = ImportAndPublish("declared-entities");
+  EXPECT_NE(book.blocks.find("A Letter from Wexmouth"), std::string::npos) << book.blocks;
+  EXPECT_NE(book.blocks.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.blocks;
+  EXPECT_NE(book.blocks.find("The binder will find &cover; with the proofs."), std::string::npos) << book.blocks;
+  EXPECT_EQ(book.blocks.find("]>"), std::string::npos) << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.xhtml;
+  EXPECT_EQ(book.xhtml.find("scene"), std::string::npos) << book.xhtml;
+
+  EXPECT_NE(book.docx.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.docx;
+  EXPECT_EQ(book.docx.find("* * *"), std::string::npos) << book.docx;
+
+  EXPECT_EQ(Count(book.pdf, "Yours, Maud Finch of Wexmouth."), 1u) << book.pdf;
+  EXPECT_EQ(book.pdf.find("* * *"), std::string::npos) << book.pdf;
+  EXPECT_NE(book.text.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.text;
+  EXPECT_EQ(book.text.find("]>"), std::string::npos) << book.text;
 }
 
 }  // namespace
