@@ -58,50 +58,72 @@ std::string BuildRunProperties(const DocxParagraph& p, int32_t bodyHalfPoints, c
   return r.empty() ? r : "<w:rPr>" + r + "</w:rPr>";
 }
 
-// A piece of text line by line, with breaks between the lines.
-void WriteStyledRun(std::string& out, std::string_view piece, const std::string& properties) {
-  const auto lines = text::SplitLines(piece);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += "<w:r><w:br/></w:r>";
-    out += "<w:r>" + properties + "<w:t xml:space=\"preserve\">";
-    if (lines[i].empty()) out += ' ';
-    else detail::AppendXmlText(out, lines[i]);
-    out += "</w:t></w:r>";
+// A piece of a paragraph's text and the run properties of its style.
+struct StyledPiece {
+  std::string_view text;
+  std::string properties;
+};
+
+// A paragraph's pieces as runs, with breaks between its lines. A line with
+// nothing on it is written as one blank; where a piece's line is empty but
+// another piece's text stands on that line (a break before or after an
+// emphasised word), nothing is written for it, so that the line starts and
+// ends with its text and not with a blank.
+void WriteStyledPieces(std::string& out, const std::vector<StyledPiece>& pieces) {
+  // Whether the next piece puts text on the line this one ends with: it does
+  // not start with a line break (a piece that follows another is never empty).
+  const auto textFollows = [&](size_t index) {
+    return index + 1 < pieces.size() && pieces[index + 1].text.find_first_of("\r\n") != 0;
+  };
+  bool lineHasText = false;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const auto lines = text::SplitLines(pieces[i].text);
+    for (size_t j = 0; j < lines.size(); ++j) {
+      if (j) {
+        out += "<w:r><w:br/></w:r>";
+        lineHasText = false;
+      }
+      if (lines[j].empty() && (lineHasText || (j + 1 == lines.size() && textFollows(i)))) continue;
+      out += "<w:r>" + pieces[i].properties + "<w:t xml:space=\"preserve\">";
+      if (lines[j].empty()) out += ' ';
+      else detail::AppendXmlText(out, lines[j]);
+      out += "</w:t></w:r>";
+      lineHasText = true;
+    }
   }
 }
 
 void WriteParagraphRuns(std::string& out, const DocxParagraph& p, int32_t bodyHalfPoints) {
   if (p.kind == kDocxCodeBlock) {
-    WriteStyledRun(out, p.text, BuildRunProperties(p, bodyHalfPoints, {}));
+    WriteStyledPieces(out, {{p.text, BuildRunProperties(p, bodyHalfPoints, {})}});
     return;
   }
   const auto runs = text::ParseInlineMarkup(p.text);
-  const size_t before = out.size();
-  if (!runs.empty()) {
-    size_t cut = 0;
-    if (p.leadInWords > 0) {
-      std::string joined;
-      for (const auto& run : runs) joined += run.text;
-      cut = text::LeadInLength(joined, p.leadInWords);
-    }
-    size_t start = 0;
-    for (const auto& run : runs) {
-      const size_t end = start + run.text.size();
-      RunSwitches s{run.bold, run.italic, run.code, run.strike, false};
-      if (start < cut && cut < end) {
-        s.smallCaps = true;
-        WriteStyledRun(out, std::string_view(run.text).substr(0, cut - start), BuildRunProperties(p, bodyHalfPoints, s));
-        s.smallCaps = false;
-        WriteStyledRun(out, std::string_view(run.text).substr(cut - start), BuildRunProperties(p, bodyHalfPoints, s));
-      } else {
-        s.smallCaps = start < cut;
-        WriteStyledRun(out, run.text, BuildRunProperties(p, bodyHalfPoints, s));
-      }
-      start = end;
-    }
+  std::vector<StyledPiece> pieces;
+  size_t cut = 0;
+  if (p.leadInWords > 0) {
+    std::string joined;
+    for (const auto& run : runs) joined += run.text;
+    cut = text::LeadInLength(joined, p.leadInWords);
   }
-  if (out.size() == before)
-    out += "<w:r>" + BuildRunProperties(p, bodyHalfPoints, {}) + "<w:t xml:space=\"preserve\"> </w:t></w:r>";
+  size_t start = 0;
+  for (const auto& run : runs) {
+    const std::string_view runText = run.text;
+    const size_t end = start + runText.size();
+    RunSwitches s{run.bold, run.italic, run.code, run.strike, false};
+    if (start < cut && cut < end) {
+      s.smallCaps = true;
+      pieces.push_back({runText.substr(0, cut - start), BuildRunProperties(p, bodyHalfPoints, s)});
+      s.smallCaps = false;
+      pieces.push_back({runText.substr(cut - start), BuildRunProperties(p, bodyHalfPoints, s)});
+    } else {
+      s.smallCaps = start < cut;
+      pieces.push_back({runText, BuildRunProperties(p, bodyHalfPoints, s)});
+    }
+    start = end;
+  }
+  if (pieces.empty()) pieces.push_back({" ", BuildRunProperties(p, bodyHalfPoints, {})});
+  WriteStyledPieces(out, pieces);
 }
 
 void WriteDocxParagraph(std::string& out, const DocxParagraph& p, int32_t bodyHalfPoints, int32_t textWidth,

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "formats/EpubImport.h"
 #include "formats/ImportChunk.h"
 #include "formats/ZipReader.h"
+#include "formats/detail/DocumentType.h"
 #include "formats/detail/HtmlEntities.h"
 #include "formats/detail/XmlText.h"
 #include "model/ChapterHeadings.h"
+#include "platform/Unicode.h"
 #include "text/ExportText.h"
 
 namespace formats::epub {
@@ -84,6 +87,55 @@ std::string DecodeEntity(std::string_view name) {
   if (!value || *value < 0 || *value > 0x10FFFF) return {};
   std::string out;
   detail::AppendUtf8(out, detail::SafeCodePoint(static_cast<char32_t>(*value)));
+  return out;
+}
+
+// The entities a document's type declaration declares, for the references
+// that name none HTML knows. Their values are plain text: a tag in one is
+// text, never markup. An entity that refers to others is expanded at most
+// kDeepestEntity levels deep, and the expansions of a document together read
+// at most kEntityTextFactor times its size, so that no declaration can blow a
+// chapter up; a reference past either bound stays as written, as one to an
+// undeclared name does.
+struct DeclaredEntities {
+  std::map<std::string, std::string, std::less<>> values;
+  size_t longestName = 0;
+  size_t budget = 0;  // bytes of entity values the expansions may still read
+};
+constexpr int kDeepestEntity = 8;
+constexpr size_t kEntityTextFactor = 4;
+
+std::string DecodeReferences(std::string_view text, DeclaredEntities* declared, int depth);
+
+std::optional<std::string> ExpandDeclared(std::string_view name, DeclaredEntities& declared, int depth) {
+  const auto found = declared.values.find(name);
+  if (found == declared.values.end() || depth >= kDeepestEntity || found->second.size() > declared.budget)
+    return std::nullopt;
+  declared.budget -= found->second.size();
+  return DecodeReferences(found->second, &declared, depth + 1);
+}
+
+std::string DecodeReferences(std::string_view text, DeclaredEntities* declared, int depth) {
+  const size_t longest = std::max(detail::kLongestHtmlEntityName, declared ? declared->longestName : 0);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      const size_t semi = text.substr(i + 1, longest + 1).find(';');
+      if (semi != std::string_view::npos) {
+        const std::string_view name = text.substr(i + 1, semi);
+        // A declared entity may stand for no text at all: it is still expanded.
+        std::optional<std::string> decoded = DecodeEntity(name);
+        if (decoded->empty()) decoded = declared ? ExpandDeclared(name, *declared, depth) : std::nullopt;
+        if (decoded) {
+          out += *decoded;
+          i += semi + 1;
+          continue;
+        }
+      }
+    }
+    out += text[i];
+  }
   return out;
 }
 
@@ -312,6 +364,17 @@ std::string HeadingGroupLine(std::string_view content) {
   return heading + "\n";
 }
 
+// True when the text holds nothing but white space of any kind: blanks, no-break
+// and other Unicode spaces, and the zero-width space (a format character,
+// yet set as a space). A cell so written is as good as empty.
+bool IsBlankOfAnyKind(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t c = 0;
+    if (!detail::NextUtf8(text, pos, c) || (c != 0x200B && !platform::unicode::IsSpace(c))) return false;
+  }
+  return true;
+}
+
 // A cell's line with no blank after a line break and no break at its end.
 std::string TidyCellBreaks(std::string cell) {
   const std::string_view mark = text::kTableCellBreak;
@@ -326,8 +389,8 @@ std::string TidyCellBreaks(std::string cell) {
 
 class XhtmlMarkdownWriter {
  public:
-  XhtmlMarkdownWriter(std::string baseFolder, std::vector<CssBreakRule> rules)
-      : baseFolder_(std::move(baseFolder)), rules_(std::move(rules)) {}
+  XhtmlMarkdownWriter(std::string baseFolder, std::vector<CssBreakRule> rules, DeclaredEntities entities)
+      : baseFolder_(std::move(baseFolder)), rules_(std::move(rules)), entities_(std::move(entities)) {}
 
   void OnOpenTag(std::string_view tag, const TagInfo& info) {
     const std::string& name = info.name;
@@ -462,6 +525,9 @@ class XhtmlMarkdownWriter {
     }
     if (block.after) WritePageBreakIfNeeded();
   }
+
+  // Text of the document with its character and entity references read.
+  std::string Decode(std::string_view text) { return DecodeReferences(text, &entities_, 0); }
 
   void AppendInlineText(std::string_view decoded) {
     if (skipText_ > 0) return;
@@ -773,7 +839,7 @@ class XhtmlMarkdownWriter {
         if (table_.inCaption) {
           table_.caption = std::move(text);
         } else {
-          if (name == "td" && !text.empty()) table_.rows.back().textInDataCell = true;
+          if (name == "td" && !IsBlankOfAnyKind(text)) table_.rows.back().textInDataCell = true;
           table_.rows.back().cells.push_back(std::move(text));
         }
         table_.inCaption = false;
@@ -833,7 +899,7 @@ class XhtmlMarkdownWriter {
     }
     std::string alt;
     bool space = false;
-    for (char c : DecodeEntities(GetTagAttribute(tag, "alt"))) {
+    for (char c : Decode(GetTagAttribute(tag, "alt"))) {
       if (c == '\n' || c == '\r' || c == '[' || c == ']') c = ' ';
       if (IsXmlSpace(c)) {
         if (!space) alt += ' ';
@@ -865,6 +931,7 @@ class XhtmlMarkdownWriter {
   std::string output_;
   std::vector<std::string> pictures_;
   std::vector<CssBreakRule> rules_;
+  DeclaredEntities entities_;
   std::vector<OpenBlock> stack_;
   bool leadingBlank_ = false;
   bool dropCap_ = false;
@@ -885,27 +952,16 @@ class XhtmlMarkdownWriter {
 
 }  // namespace
 
-std::string DecodeEntities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      const size_t semi = text.substr(i + 1, detail::kLongestHtmlEntityName + 1).find(';');
-      if (semi != std::string_view::npos) {
-        const std::string decoded = DecodeEntity(text.substr(i + 1, semi));
-        if (!decoded.empty()) {
-          out += decoded;
-          i += semi + 1;
-          continue;
-        }
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
+std::string DecodeEntities(std::string_view text) { return DecodeReferences(text, nullptr, 0); }
 
-XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view baseFolder, const ResourceReader& reader) {
+XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view document, std::string_view baseFolder,
+                                     const ResourceReader& reader) {
+  // The document type declaration goes whole, its internal subset with it;
+  // the rest is the document's content.
+  detail::DocumentType type = detail::ReadDocumentType(document);
+  const std::string_view doc = document.substr(type.end);
+  DeclaredEntities entities{std::move(type.entities), 0, kEntityTextFactor * document.size()};
+  for (const auto& entry : entities.values) entities.longestName = std::max(entities.longestName, entry.first.size());
   std::string css;
   for (size_t at = doc.find("<style"); at != std::string_view::npos; at = doc.find("<style", at + 1)) {
     const size_t open = doc.find('>', at);
@@ -930,7 +986,7 @@ XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view base
       }
     }
   }
-  XhtmlMarkdownWriter writer(std::string(baseFolder), ParseStylesheetPageBreaks(css));
+  XhtmlMarkdownWriter writer(std::string(baseFolder), ParseStylesheetPageBreaks(css), std::move(entities));
   int script = 0, style = 0, head = 0;
   size_t pos = 0;
   while (pos < doc.size()) {
@@ -963,7 +1019,7 @@ XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view base
     } else {
       size_t end = doc.find('<', pos);
       if (end == std::string_view::npos) end = doc.size();
-      if (script == 0 && style == 0 && head == 0) writer.AppendInlineText(DecodeEntities(doc.substr(pos, end - pos)));
+      if (script == 0 && style == 0 && head == 0) writer.AppendInlineText(writer.Decode(doc.substr(pos, end - pos)));
       pos = end;
     }
   }

@@ -2,9 +2,10 @@
 // published again: a quotation that quotes verse, epigraphs set as a table
 // inside a quotation, a play whose acts are tables of speaker and speech
 // with stage directions in rows of their own, and a table without a header
-// row that runs over several pages. Each prints as the book has it in the
-// EPUB (checked by epubcheck), the DOCX (read by python-docx) and the PDF
-// (read by pdftotext).
+// row that runs over several pages, verse broken into lines in a table, and
+// a chapter whose document type declares entities. Each prints as the book
+// has it in the EPUB (checked by epubcheck), the DOCX (read by python-docx
+// and as its XML) and the PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "document/PublishPdf.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
+#include "formats/TextExport.h"
 #include "platform/TextConvert.h"
 #include "publish/ExportOptions.h"
 #include "tests/support/ShellCommand.h"
@@ -61,9 +63,11 @@ struct Published {
   std::string epubcheck;
   int epubcheckStatus = -1;
   std::string docx;     // the DOCX body as python-docx reads it
+  std::string docxXml;  // the DOCX body part as written
   std::string pdf;      // the PDF's text, each run of white space one blank
   std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
   int32_t pdfPages = 0;
+  std::string text;  // the plain-text export
 };
 
 Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
@@ -88,6 +92,7 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
                                           quoted(docx) + " 2>&1");
   EXPECT_EQ(read.status, 0) << read.output;
   out.docx = read.output;
+  out.docxXml = testsupport::RunShell("unzip -p " + quoted(docx) + " word/document.xml").output;
 
   const fs::path pdf = folder / "book.pdf";
   const auto written = document::PublishPdf(doc, pdf, {});
@@ -95,14 +100,15 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
   out.pdfPages = written.pages;
   out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
   out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
+  out.text = formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault);
   return out;
 }
 
-// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
-// Import EPUB brings in a one-chapter e-book around it.
-Published ImportAndPublish(const std::string& shape) {
+// A chapter's XHTML imported as File > Import EPUB brings in a one-chapter
+// e-book around it.
+Published ImportChapterAndPublish(const std::string& chapter) {
   formats::testing::TempFolder folder;
-  const fs::path epubIn = folder.path() / (shape + ".epub");
+  const fs::path epubIn = folder.path() / "chapter.epub";
   const std::vector<formats::testing::ZipFixtureEntry> entries = {
       {"mimetype", "application/epub+zip"},
       {"META-INF/container.xml",
@@ -114,13 +120,18 @@ Published ImportAndPublish(const std::string& shape) {
        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>A Shape</dc:title></metadata><manifest><item "
        "id=\"c\" href=\"chapter.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine><itemref "
        "idref=\"c\"/></spine></package>"},
-      {"OEBPS/chapter.xhtml", ReadText(kData / "shapes" / (shape + ".xhtml"))},
+      {"OEBPS/chapter.xhtml", chapter},
   };
   EXPECT_TRUE(formats::testing::WriteZip(epubIn, entries));
   CBrindlecastDoc doc;
   docsupport::StartNewBook(doc);
   EXPECT_TRUE(document::ImportEpubFiles(doc, {epubIn}).changed);
   return Publish(doc, folder.path());
+}
+
+// A shape's chapter (tests/data/shapes/<name>.xhtml) imported and published.
+Published ImportAndPublish(const std::string& shape) {
+  return ImportChapterAndPublish(ReadText(kData / "shapes" / (shape + ".xhtml")));
 }
 
 // A DOCX shape (tests/data/shapes/<name>.docx) imported as File > Import DOCX.
@@ -336,28 +347,91 @@ TEST(QuotationsAndTables, LineBreaksInTableCells) {
 }
 
 // A diary whose first row heads its columns above an empty corner cell (a
-// td, with no thead): the row is the table's header, in a thead of the EPUB,
-// repeating in the DOCX and printed at the top of every page of the PDF the
-// table runs onto.
+// td, with no thead; empty or holding a no-break space): the row is the
+// table's header, in a thead of the EPUB, repeating in the DOCX and printed
+// at the top of every page of the PDF the table runs onto.
 TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
-  const Published book = ImportAndPublish("corner-table");
-  EXPECT_NE(book.blocks.find("|  | Day | Entry |\n| ----- | ----- | ----- |\n| Week 1, Monday | Mon | Woke to a clear sky;"),
+  const std::string diary = ReadText(kData / "shapes" / "corner-table.xhtml");
+  ASSERT_NE(diary.find("<td></td>"), std::string::npos);
+  for (const std::string corner : {"<td></td>", "<td>&#160;</td>"}) {
+    SCOPED_TRACE(corner);
+    std::string chapter = diary;
+    chapter.replace(chapter.find("<td></td>"), 9, corner);
+    const Published book = ImportChapterAndPublish(chapter);
+    EXPECT_NE(book.blocks.find("|  | Day | Entry |\n| ----- | ----- | ----- |\n"
+                               "| Week 1, Monday | Mon | Woke to a clear sky;"),
+              std::string::npos)
+        << book.blocks;
+
+    EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+    EXPECT_NE(book.xhtml.find("<table>\n<thead>\n<tr><th></th><th>Day</th><th>Entry</th></tr>\n</thead>\n<tbody>\n"
+                              "<tr><td>Week 1, Monday</td>"),
+              std::string::npos)
+        << book.xhtml;
+
+    EXPECT_NE(book.docx.find("TABLE header\n|  | <b>Day</b> | <b>Entry</b> |\n| Week 1, Monday | Mon |"),
+              std::string::npos)
+        << book.docx;
+
+    EXPECT_GE(book.pdfPages, 4);
+    EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
+    for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
+  }
+}
+
+// Verse broken into lines in a table's cells, its lines in and out of
+// emphasis: every line starts with its first word in each output, and the
+// DOCX writes no blank run beside a line break.
+TEST(QuotationsAndTables, VerseLinesBesideEmphasis) {
+  const Published book = ImportAndPublish("verse-breaks");
+  EXPECT_NE(book.blocks.find("| Verse | When the tide is at the turn<br>*and the gulls are on the sand,*<br>"
+                             "*row for the light,*<br>and not for the land. |\n"
+                             "| Rule | **The lead**<br>*tells the depth;*<br>the eye tells lies. |"),
             std::string::npos)
       << book.blocks;
 
   EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
-  EXPECT_NE(book.xhtml.find("<table>\n<thead>\n<tr><th></th><th>Day</th><th>Entry</th></tr>\n</thead>\n<tbody>\n"
-                            "<tr><td>Week 1, Monday</td>"),
+  EXPECT_NE(book.xhtml.find("<td>When the tide is at the turn<br/><em>and the gulls are on the sand,</em><br/>"
+                            "<em>row for the light,</em><br/>and not for the land.</td>"),
             std::string::npos)
       << book.xhtml;
 
-  EXPECT_NE(book.docx.find("TABLE header\n|  | <b>Day</b> | <b>Entry</b> |\n| Week 1, Monday | Mon |"),
+  EXPECT_NE(book.docx.find("| Verse | When the tide is at the turn<br/><i>and the gulls are on the sand,</i><br/>"
+                           "<i>row for the light,</i><br/>and not for the land. |\n"
+                           "| Rule | <b>The lead</b><br/><i>tells the depth;</i><br/>the eye tells lies. |\n"),
             std::string::npos)
       << book.docx;
+  EXPECT_EQ(Count(book.docxXml, "<w:br/>"), 5u) << book.docxXml;
+  EXPECT_EQ(book.docxXml.find("<w:br/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t>"), std::string::npos)
+      << book.docxXml;
 
-  EXPECT_GE(book.pdfPages, 4);
-  EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
-  for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
+  for (const char* line : {"When the tide is at the turn", "and the gulls are on the sand,", "the eye tells lies."})
+    EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "row for the light, and not for the land."), 2u) << book.pdf;
+}
+
+// A chapter whose document type declares the author's name and the town in
+// its internal subset: the references read as the names in every output, a
+// reference to an external entity stays as written, and nothing of the
+// declaration is left in the book (its closing "]>" no scene break).
+TEST(QuotationsAndTables, ADocumentTypeThatDeclaresEntities) {
+  const Published book = ImportAndPublish("declared-entities");
+  EXPECT_NE(book.blocks.find("A Letter from Wexmouth"), std::string::npos) << book.blocks;
+  EXPECT_NE(book.blocks.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.blocks;
+  EXPECT_NE(book.blocks.find("The binder will find &cover; with the proofs."), std::string::npos) << book.blocks;
+  EXPECT_EQ(book.blocks.find("]>"), std::string::npos) << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.xhtml;
+  EXPECT_EQ(book.xhtml.find("scene"), std::string::npos) << book.xhtml;
+
+  EXPECT_NE(book.docx.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.docx;
+  EXPECT_EQ(book.docx.find("* * *"), std::string::npos) << book.docx;
+
+  EXPECT_EQ(Count(book.pdf, "Yours, Maud Finch of Wexmouth."), 1u) << book.pdf;
+  EXPECT_EQ(book.pdf.find("* * *"), std::string::npos) << book.pdf;
+  EXPECT_NE(book.text.find("Yours, Maud Finch of Wexmouth."), std::string::npos) << book.text;
+  EXPECT_EQ(book.text.find("]>"), std::string::npos) << book.text;
 }
 
 }  // namespace

@@ -206,6 +206,41 @@ TEST(DocxWriterTest, TablesAndQuotationsInsideQuotations) {
   EXPECT_EQ(headers, 1u);
 }
 
+// A line break before or after an emphasised run, in a paragraph or a
+// table cell, starts and ends the line with its text: no blank run stands
+// beside the break. A line with nothing on it keeps its one blank.
+TEST(DocxWriterTest, LineBreaksBesideEmphasisWriteNoBlankRun) {
+  const auto run = [](const std::string& text, const std::string& properties = "") {
+    return "<w:r>" + properties + "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+  };
+  const std::string br = "<w:r><w:br/></w:r>", italic = "<w:rPr><w:i/></w:rPr>", bold = "<w:rPr><w:b/></w:rPr>";
+  const struct {
+    const char* text;
+    std::string runs;
+  } cases[] = {
+      {"line one\n*line two*", run("line one") + br + run("line two", italic)},
+      {"*line one*\nline two", run("line one", italic) + br + run("line two")},
+      {"**The lead**\n*tells the depth;*\nthe eye", run("The lead", bold) + br + run("tells the depth;", italic) + br +
+                                                       run("the eye")},
+      {"a\n\n*b*", run("a") + br + run(" ") + br + run("b", italic)},
+      {"*a*\n", run("a", italic) + br + run(" ")},
+      {"a *b* c", run("a ") + run("b", italic) + run(" c")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Body({ParagraphItem(c.text)}), "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>" + c.runs + "</w:p>")
+        << c.text;
+    DocxItem table;
+    table.kind = DocxItemKind::kTable;
+    std::string cellText;  // the cell's one line, its breaks marked
+    for (const char* at = c.text; *at; ++at)
+      cellText += *at == '\n' ? std::string(text::kTableCellBreak) : std::string(1, *at);
+    table.rows = {{cellText}};
+    table.headerRow = false;
+    const std::string cell = Body({table});
+    EXPECT_NE(cell.find("</w:tcPr><w:p>" + c.runs + "</w:p></w:tc>"), std::string::npos) << c.text << "\n" << cell;
+  }
+}
+
 TEST(DocxWriterTest, LeadInsSetTheirWordsInSmallCapitals) {
   auto item = ParagraphItem("Mr. Smith arrived late that night.");
   item.paragraph.leadInWords = 3;

@@ -286,6 +286,19 @@ TEST(XhtmlToMarkdownTest, TableHeadersAndEmptyCells) {
        "|  |  |\n| --- | --- |\n| Note | Day |\n| Mon | Rain. |\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Markdown(c.xhtml), c.markdown) << c.xhtml;
+  // A corner that holds only white space of any kind, a no-break space or a
+  // zero-width one included, is an empty corner; a dash or a joiner is text.
+  const auto cornerTable = [](const std::string& corner) {
+    return Markdown("<table><tr><td>" + corner + "</td><th>Day</th></tr><tr><th>Mon</th><td>Rain.</td></tr></table>");
+  };
+  for (const char* corner : {"&#160;", "&#x2007;", "&#x202F;", "&#x200B;", "&#x3000;", " &#160;&#x200B;\n"}) {
+    const std::string table = cornerTable(corner);
+    EXPECT_NE(table.find(" | Day |\n| --- | --- |\n| Mon | Rain. |\n"), std::string::npos) << corner << "\n" << table;
+  }
+  for (const char* corner : {"&#x2013;", "&#x200D;", "."}) {
+    const std::string table = cornerTable(corner);
+    EXPECT_TRUE(table.starts_with("|  |  |\n| --- | --- |\n")) << corner << "\n" << table;
+  }
 }
 
 // A line break in a cell is kept in the cell's one line as "<br>", with no
@@ -298,6 +311,57 @@ TEST(XhtmlToMarkdownTest, LineBreaksInTableCells) {
                      "<p>One<br/>two</p>"),
             "|  |  |\n| --- | --- |\n| Home | 12 Lantern Row<br>Harbour Town |\n"
             "| Verse | *The sand will shift,*<br>*the sea will lie,* |\n\nOne\\\ntwo\n\n");
+}
+
+// A document type declaration goes whole, its internal subset with it, and
+// the entities it declares read as plain text: a tag in a value is text, a
+// reference in one is read in turn. Parameter entities and external ones
+// declare nothing; a name HTML knows keeps its reading; the first declaration
+// of a name holds; a subset that holds text or a tag is none.
+TEST(XhtmlToMarkdownTest, DocumentTypeDeclarationsAndTheirEntities) {
+  const struct {
+    const char* document;
+    const char* markdown;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?>\n<!-- by hand -->\n<!DOCTYPE html [\n<!ENTITY author \"Maud Finch\">\n"
+       "<!ENTITY place 'Wex]>mouth'>\n]>\n<html><body><p>By &author; of &place;.</p></body></html>",
+       "By Maud Finch of Wex]>mouth.\n\n"},
+      {"<!DOCTYPE html [<!ENTITY signed \"&author; <i>of</i> &amp; &#x263A;\"><!ENTITY author \"Maud\">]>"
+       "<p>&signed;</p>",
+       "Maud <i>of</i> & \u263A\n"},
+      {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"xhtml11.dtd\" [<!ENTITY % p \"x\"> %p;"
+       "<!ENTITY ext SYSTEM \"ext.txt\"><!ENTITY pub PUBLIC \"-//X//\" \"p.txt\">]><p>&p; &ext; &pub; &nobody;</p>",
+       "&p; &ext; &pub; &nobody;\n"},
+      {"<!DOCTYPE html [<!ENTITY mdash \"&#8212;\"><!ENTITY a \"one\"><!ENTITY a \"two\"><!ENTITY none \"\">]>"
+       "<p>x &mdash; &a;&none;.</p>",
+       "x -- one.\n"},
+      {"<!doctype html [<!-- ]> --><?pi ]>?><!ENTITY thenameofthisentityislongerthananyhtmlname \"L\">]>"
+       "<p>&thenameofthisentityislongerthananyhtmlname;</p>",
+       "L\n"},
+      {"<!DOCTYPE html><p>a</p>", "a\n"},
+      {"<!DOCTYPE html [<!ENTITY a \"A\"><p>&a; [1]</p>", "&a; [1]\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ConvertXhtmlToMarkdown(c.document, "OEBPS", nullptr).markdown, c.markdown) << c.document;
+}
+
+// An entity that refers to itself stops a few levels deep, and entities that
+// multiply one another stop at a few times the document's size, their last
+// references left as written.
+TEST(XhtmlToMarkdownTest, DeclaredEntitiesExpandWithinBounds) {
+  EXPECT_EQ(ConvertXhtmlToMarkdown("<!DOCTYPE html [<!ENTITY loop \"(&loop;)\">]><p>&loop;</p>", "", nullptr).markdown,
+            "((((((((&loop;))))))))\n");
+  std::string document = "<!DOCTYPE html [<!ENTITY l0 \"lol\">";
+  for (int level = 1; level <= 6; ++level) {
+    document += "<!ENTITY l" + std::to_string(level) + " \"";
+    for (int copy = 0; copy < 10; ++copy) document += "&l" + std::to_string(level - 1) + ";";
+    document += "\">";
+  }
+  document += "]><p>&l6;</p>";
+  const std::string markdown = ConvertXhtmlToMarkdown(document, "", nullptr).markdown;
+  EXPECT_LE(markdown.size(), 4 * document.size());
+  EXPECT_GT(markdown.size(), document.size());
+  EXPECT_NE(markdown.find("&l"), std::string::npos);
 }
 
 const std::string kContainer =

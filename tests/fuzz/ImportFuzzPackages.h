@@ -92,7 +92,8 @@ inline std::vector<std::string> EpubSeedPackages() {
                        {"META-INF/container.xml", container},
                        {"OEBPS/content.opf", opf},
                        {"OEBPS/Text/a.xhtml", chapter},
-                       {"OEBPS/Text/b c.xhtml", "<p>Second.</p>"},
+                       {"OEBPS/Text/b c.xhtml",
+                        "<!DOCTYPE html [<!ENTITY a \"A &b;\"><!ENTITY b \"&a;&a;\">]><p>Second &a;.</p>"},
                        {"OEBPS/Images/p.png", TinyPng()}}),
           PackageText({{"META-INF/container.xml", container},
                        {"OEBPS/content.opf", opf},
@@ -101,7 +102,8 @@ inline std::vector<std::string> EpubSeedPackages() {
 
 inline std::vector<std::string> EpubPieces() {
   return {"<itemref idref=\"a\"/>", "<item id=\"", "href=\"", "<p>", "</p>", "<h1>", "<i>", "</i>", "<img src=\"",
-          "<div>", "</div>", "<ul><li>", "</li></ul>", "&amp;", "&#", "../", "%20", "<![CDATA[", "<!--", "-->"};
+          "<div>", "</div>", "<ul><li>", "</li></ul>", "&amp;", "&#", "../", "%20", "<![CDATA[", "<!--", "-->",
+          "<!ENTITY ", "]>", "&a;"};
 }
 
 }  // namespace fuzz_support
