@@ -249,6 +249,36 @@ TEST_F(BlockPaintTest, PictureBlockShowsItsBitmapOrThePlaceholder) {
   EXPECT_EQ(shown.Count(layout.card, 0xFF8000u), 40 * 20);
 }
 
+// A picture whose thumbnail is still to be made is not missing: its card
+// shows the place the thumbnail will fill, one shade a little off the
+// card's, and no "[ No Image ]".
+TEST_F(BlockPaintTest, ADueThumbnailShowsItsPlaceNotNoImage) {
+  BookData book = test::MakeBook({{u"Text before."}, {u"", kStructureBody, kBlockPicture}});
+  book.blocks[1].picture.pictureId = 7;
+  book.blocks[1].picture.thumbnailWidth = 60;
+  book.blocks[1].picture.thumbnailHeight = 40;
+  PicturePool pool;
+  pool[7] = PictureAsset{{1, 2, 3, 4, 5}, 600, 400};  // not decoded while the thumbnail is due
+  Attach(book);
+  R().pictureAssets = &pool;
+  R().SetTheme(1, test::ProbePalette());
+  R().ResetFonts();
+  R().Reflow();
+  const BlockLayout& layout = R().layouts[1];
+  ASSERT_TRUE(layout.pictureDue);
+  Canvas canvas(1064, 800);
+  R().Draw(canvas.cr());
+
+  const Rect inside{layout.card.left + 2, layout.card.top + 2, layout.card.right - 2, layout.card.bottom - 2};
+  EXPECT_EQ(canvas.CountDark(inside, 0xA0), 0) << "no words in the card";
+  const int32_t left = layout.card.left + (layout.card.Width() - 60) / 2;
+  const int32_t top = layout.card.top + R().cardPadding;
+  const uint32_t shade = canvas.At(left, top);
+  EXPECT_NE(shade, test::ProbePalette()[1]);
+  EXPECT_EQ(canvas.Count({left, top, left + 60, top + 40}, shade), 60 * 40);
+  EXPECT_EQ(canvas.Count(inside, shade), 60 * 40) << "the place is the thumbnail's size";
+}
+
 TEST_F(BlockPaintTest, ALongNoteIsCutWithinTheLabelStrip) {
   std::u16string note;
   for (int i = 0; i < 12; ++i) note += u"A note that goes on and on about this paragraph. ";

@@ -1,10 +1,11 @@
 // The reading layout's openings set by the typesetter's rules: chapter
-// headings from its heading lines, drop-cap atoms, title-page markers and the
-// paragraph sections the opening planner counts.
+// headings from its heading lines, drop-cap atoms, lead-ins, title-page
+// markers and the paragraph sections the opening planner counts.
 #include <cmath>
 
 #include "BlockViewTestSupport.h"
 #include "model/HouseStyles.h"
+#include "text/ExportText.h"
 #include "typeset/book/ChapterHeadings.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
@@ -175,6 +176,33 @@ TEST(TitlePageText, FootAndAuthorMarkersInEitherSpellingAreHidden) {
   for (const auto& c : cases) {
     EXPECT_EQ(TitlePageDisplayText(true, c.text), c.shown);
     EXPECT_EQ(TitlePageDisplayText(false, c.text), c.text);
+  }
+}
+
+// A short lead-in sets the first three words in small capitals, as the
+// printed book does, also where the block before settles that a lead-in
+// is due: the paragraph after a chapter heading and the one after a scene
+// break.
+TEST_F(ReadingTest, AShortLeadInSetsThreeWordsAfterAHeadingOrABreak) {
+  BookData book = test::MakeBook(
+      {{u"# One", kStructureChapter}, {kLongParagraph}, {u"", kStructureSceneBreak}, {kLongParagraph}});
+  book.printStyle.firstLine = model::kParagraphShortLeadIn;
+  book.printStyle.afterBreak = model::kParagraphShortLeadIn;
+  ReadBook(book);
+  for (const size_t index : {size_t{1}, size_t{3}}) {
+    SCOPED_TRACE(index);
+    const auto openings = R().PlanOpenings(index);
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_TRUE(openings[0].leadIn);
+    EXPECT_EQ(openings[0].leadInWords, 3);
+    int32_t next = 0;
+    const BlockLayout layout = Lay(index, 100, next);
+    ASSERT_FALSE(layout.rows.empty());
+    // The lower-case letters shown as capitals: those of "Morning came over".
+    std::u16string capitals;
+    for (const LineAtom& atom : layout.rows.front().atoms)
+      if (atom.capitals) capitals += atom.text;
+    EXPECT_EQ(text::NarrowUtf8(capitals), "orningcameover");
   }
 }
 

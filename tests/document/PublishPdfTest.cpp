@@ -11,6 +11,9 @@
 #include <cmath>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <filesystem>
 #include <functional>
@@ -546,6 +549,89 @@ TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"book.pdf"}));
   std::ifstream in(Path("book.pdf"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file");
+}
+
+// An upscaler whose one picture takes until the test lets it go, as a very
+// large picture does; it never looks at the run's cancel flag.
+class HeldUpscaler final : public pathapp::RasterUpscaler {
+ public:
+  std::unique_ptr<upscale::PremultipliedImage> Upscale(const upscale::PremultipliedImage&, int, uint64_t) override {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    return nullptr;  // the caller enlarges it itself
+  }
+  bool WaitEntered() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return entered_; });
+  }
+  // Lets the picture go once `done` is set, or after a minute at most.
+  void ReleaseWhen(const std::atomic<bool>& done) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(60), [&done] { return done.load(); });
+    released_ = true;
+    changed_.notify_all();
+  }
+  void Notify() {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  bool Released() {
+    std::lock_guard lock(mutex_);
+    return released_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false, released_ = false;
+};
+
+// Cancel pressed while one picture is being enlarged: the picture is left
+// out at once, without waiting for the enlargement, whose worker ends on
+// its own later and lets go of what the run lent it.
+TEST(PrintPictures, CancelDuringOneLongEnlargementLeavesThePictureOutAtOnce) {
+  CBrindlecastDoc doc;
+  const std::string png = testsupport::RedAndBluePng(200);  // of two colours, so the upscaler is asked
+  doc.book.blocks.push_back(doc.NewPictureBlock(std::vector<uint8_t>(png.begin(), png.end()), 200, 200));
+  // What the run lends the picture's worker; its end is told.
+  struct Lent {
+    explicit Lent(std::promise<void>& gone) : gone(gone) {}
+    ~Lent() { gone.set_value(); }
+    std::promise<void>& gone;
+    std::atomic<bool> cancel{false};
+    HeldUpscaler upscaler;
+  };
+  std::promise<void> gone;
+  const std::future<void> lentGone = gone.get_future();
+  auto lent = std::make_shared<Lent>(gone);
+  document::PrintPictures print;
+  print.textWidth = 360;
+  print.textHeight = 540;
+  print.upscaler = &lent->upscaler;
+  print.cancel = &lent->cancel;
+  print.keepAlive = lent;
+  std::atomic<bool> returned{false};
+  std::thread user([&lent, &returned] {
+    if (lent->upscaler.WaitEntered()) lent->cancel.store(true);
+    lent->upscaler.ReleaseWhen(returned);
+  });
+  std::string jpeg;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+  const int got = document::MakeExportPdfAssets(doc, &print)->GetPicture(doc.book.blocks[0], jpeg, width, height,
+                                                                          scale);
+  const bool stillEnlarging = !lent->upscaler.Released();
+  returned.store(true);
+  lent->upscaler.Notify();
+  user.join();
+  EXPECT_EQ(got, 1);
+  EXPECT_TRUE(jpeg.empty());
+  EXPECT_TRUE(stillEnlarging) << "the picture waited for its enlargement to end";
+  print.keepAlive.reset();
+  lent.reset();
+  EXPECT_EQ(lentGone.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
 TEST_F(PdfRun, PicturesPrintedAsIsAreNamedInTheNotes) {

@@ -62,6 +62,16 @@ TEST(QuoteWritePaths, AgentWritesReadTheBlocksPlace) {
   EXPECT_EQ(LiveTexts(t.doc.book)[2], u"\u201Cand \u2018so\u2019 we left.\u201D");
 }
 
+// ...and before the paragraph after it: in a British book whose next
+// paragraph carries the quotation on (here still in straight marks) the
+// opening takes the style's ‘, not the “ of a quotation left open.
+TEST(QuoteWritePaths, AgentWritesReadTheParagraphAfter) {
+  TestDoc t({u"Before.", u"\"and went on.\""});
+  t.doc.book.quoteStyle = language::kQuoteStyleBritish;
+  ASSERT_TRUE(t.doc.WriteAgentResult(t.Id(0), u"\"It was late,", false));
+  EXPECT_EQ(Utf8(LiveTexts(t.doc.book)[0]), Utf8(u"\u2018It was late,"));
+}
+
 // The text with each blank line between paragraphs taken out: the import
 // may join short paragraphs of speech into one block.
 std::string ParagraphsByLine(std::u16string_view text) {

@@ -245,6 +245,12 @@ TEST(QuoteMarks, ConformingReadsTheTextInItsPlace) {
   // still read as an opening.
   EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"\"and the rest.\""), u"“The first part,");
   EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"Narration."), u"“The first part,");
+  // In a British book the pairing picks the mark: continued, the style's
+  // opening; left open, the double mark as written.
+  const auto british = Style(kQuoteStyleBritish);
+  EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", british, {}, u"\"and the rest.\""), u"‘The first part,");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", british, {}, u"Narration."), u"“The first part,");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"It was late.\n\n\"Then we left.\"", british), u"‘It was late.\n\n‘Then we left.’");
 }
 
 // A straight-style book straightens every mark, the okina excepted; a text

@@ -211,15 +211,32 @@ TEST_F(DialogFixture, SavedConnectionsFromAPresetAreKeptInTheirFile) {
   EXPECT_TRUE(Contains(dialog_->LogText(), u"[Error] Base URL is empty."));
 }
 
-// A save that fails says so in the log instead of "Saved".
+// Save, Rename and Delete that cannot write the list say so in the log
+// instead of "Saved", "Renamed" or "Deleted".
 TEST_F(DialogFixture, AConnectionListThatCannotBeWrittenIsNotReportedSaved) {
   std::filesystem::create_directories(ListPath());  // a folder where the list goes
   Open({server_.BaseUrl(), u"", u"m1", false});
-  answers_.names = {u"Local"};
-  Click(llm::ui::kSaveConnectionButton);
-  EXPECT_TRUE(Contains(dialog_->LogText(), u"[Error] The saved connections could not be written: "))
-      << U8(dialog_->LogText());
-  EXPECT_FALSE(Contains(dialog_->LogText(), u"Saved \"Local\"."));
+  const struct {
+    int button;
+    std::vector<std::u16string> names;
+    std::vector<MessageAnswer> boxes;
+    const char16_t* done;
+  } cases[] = {
+      {llm::ui::kSaveConnectionButton, {u"Local"}, {}, u"Saved \"Local\"."},
+      {llm::ui::kRenameConnectionButton, {u"Home"}, {}, u"Renamed to \"Home\"."},
+      {llm::ui::kDeleteConnectionButton, {}, {MessageAnswer::kYes}, u"Deleted \"Home\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.done));
+    dialog_->logBox->Clear();
+    answers_.names = c.names;
+    answers_.boxes = c.boxes;
+    Click(c.button);
+    EXPECT_TRUE(dialog_->LogText().starts_with(u"[Error] The saved connections could not be written: "))
+        << U8(dialog_->LogText());
+    EXPECT_FALSE(Contains(dialog_->LogText(), c.done));
+    EXPECT_TRUE(answers_.names.empty() && answers_.boxes.empty()) << "each was asked";
+  }
   EXPECT_TRUE(std::filesystem::is_directory(ListPath()));
 }
 

@@ -1,13 +1,16 @@
 // The picture editor pane on a small picture block: objects copied before
-// New land in place in the new book, and palette colours reach the tool
-// style of the kind of object they changed.
+// New land in place in the new book, palette colours reach the tool style
+// of the kind of object they changed, and an Auto Shape's paints outlive
+// the pane's binding after each update.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
 #include <vector>
 
 #include "document/BrindlecastDoc.h"
+#include "drawing/AutoShapeRuntime.h"
 #include "drawing/DrawingTextServices.h"
+#include "pictureeditor/AutoShapePlacement.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
 #include "platform/ImageCodec.h"
@@ -95,6 +98,27 @@ TEST_F(PaneOnAPicture, PaletteColoursGoToTheToolStyleOfTheirKind) {
   pane_->ApplyPaletteColour(kBlue, true, true);
   EXPECT_TRUE(pane_->ToolStyles().Style(kToolShape).filled);
   EXPECT_EQ(rgb(pane_->ToolStyles().Style(kToolShape).fill.colors[0]), rgb(blue));
+}
+
+// The paints last given to an Auto Shape, which the next shape of its file
+// takes, are kept in memory only. Publishing the drawing updates the
+// document, after which the view binds the pane again: they stay.
+TEST_F(PaneOnAPicture, AutoShapePaintsOutliveTheBindAfterAPublish) {
+  constexpr uint32_t kBlue = 0xFF0000;  // COLORREF
+  autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+  pathlib::AutoShape shape;
+  std::u16string error;
+  ASSERT_TRUE(pictureeditor::GenerateAutoShape({u"callout.shape"}, {0, 0, 400, 300}, std::nullopt, true, shape, error));
+  Controller().CreateAutoShape(shape);
+  pane_->ApplyPaletteColour(kBlue, true, true);
+  const auto remembered = pane_->ToolStyles().autoShapeTemplates;
+  ASSERT_TRUE(remembered.contains(u"callout.shape"));
+  const BookBlock& block = doc_.book.blocks.back();
+  ASSERT_TRUE(block.picture.annotations) << "the drawing was published";
+
+  pane_->BindDocument(&doc_);
+  pane_->LoadPicture(block.id);
+  EXPECT_TRUE(pane_->ToolStyles().autoShapeTemplates == remembered) << "the callout's paints were dropped";
 }
 
 }  // namespace
