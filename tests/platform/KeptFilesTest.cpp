@@ -204,5 +204,48 @@ TEST(KeptFilesTest, TheRuleForJsonFilesTheProgramWritesBack) {
   }
 }
 
+// The parsed value keeps only the last member of a name: a file that names
+// one twice in an object holds more than any write of its value, whatever
+// the program reads. The log says where.
+TEST(KeptFilesTest, AFileThatNamesAMemberTwiceIsKept) {
+  const JsonWriteBack asRead = [](const JsonValue& file) { return std::optional(file); };
+  struct Case {
+    const char* bytes;
+    const char* repeated;  // the place the log names, or nothing
+  };
+  const Case cases[] = {
+      {R"({"systemPrompt": "My first.", "systemPrompt": "My second.", "summaryCountLimit": 4})", "/systemPrompt"},
+      {R"({"items": ["A", "B"], "items": ["C"]})", "/items"},
+      {R"({"items": [{"name": "A"}, {"name": "B", "prompt": "p", "name": "C"}]})", "/items/1/name"},
+      {R"([{"x": 1}, [1, 2, {"y": 1, "y": 1}]])", "/1/2/y"},
+      {R"({"a": [1, [2], {"b": 3}], "c": {"d": [{"e": 1}, {"e": 2, "f": [{"e": 0}], "e": 3}]}})", "/c/d/1/e"},
+      {R"({"first": {"x": 1, "x": 2}, "second": {"y": 1, "y": 2}})", "/first/x"},
+      {R"({"a~/b": 1, "a~/b": 2})", "/a~0~1b"},
+      {R"({"a": 1, "\u0061": 2})", "/a"},
+      // The same name in different objects is no repeat.
+      {R"({"name": "x", "items": [{"name": "A"}, {"name": "B"}], "inner": {"name": {"name": 1}}})", nullptr},
+      {R"({"items": [], "list": [[], {}, [{}]], "more": "x"})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempFolder folder;
+    LoggedNotices log;
+    const fs::path file = folder.Write("list.json", c.bytes);
+    ASSERT_TRUE(KeepJsonFileBeforeWriting(file, "the list", asRead));
+    if (!c.repeated) {
+      EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"list.json"});
+      EXPECT_TRUE(log.lines.empty());
+      EXPECT_EQ(TakeKeptFileNotices(), u"");
+      continue;
+    }
+    EXPECT_EQ(TempFolder::Read(folder / "list.earlier.json"), c.bytes);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("\"" + std::string(c.repeated) + "\" is written more than once"), std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(TakeKeptFileNotices(), u"The list holds more than the program writes back; it is kept as "
+                                     u"\"list.earlier.json\".");
+  }
+}
+
 }  // namespace
 }  // namespace platform
