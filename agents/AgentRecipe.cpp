@@ -3,7 +3,6 @@
 #include "agents/AgentRecipe.h"
 
 #include <array>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -50,18 +49,13 @@ void ReadText(const platform::JsonValue& object, const char* key, std::u16string
   if (it != object.end() && it->is_string()) field = platform::Utf8ToUtf16(it->get_ref<const std::string&>());
 }
 
-// Integers only (not 2.0), read as 32-bit, negatives raised to 0.
+// Whole numbers (2 or 2.0), read as 32-bit, negatives raised to 0.
 void ReadCount(const platform::JsonValue& object, const char* key, int32_t& field) {
   const auto it = object.find(key);
-  if (it == object.end() || !it->is_number_integer()) return;
-  int64_t value = 0;
-  if (it->is_number_unsigned()) {
-    const uint64_t raw = it->get<uint64_t>();
-    value = raw > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(raw);
-  } else {
-    value = it->get<int64_t>();
-  }
-  const auto truncated = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+  if (it == object.end()) return;
+  const std::optional<int64_t> value = platform::JsonWholeNumber(*it);
+  if (!value) return;
+  const auto truncated = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(*value)));
   field = truncated < 0 ? 0 : truncated;
 }
 

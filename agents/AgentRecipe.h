@@ -119,8 +119,8 @@ std::u16string AgentStepDisplayName(AgentStepType type);
 
 platform::JsonValue AgentStepToJson(const AgentRecipeStep& step);
 // Null for a value that is not an object or names no type exactly. Keys of
-// the wrong kind keep their defaults; integers come only from JSON integers
-// and are raised to 0 when negative.
+// the wrong kind keep their defaults; integers come only from whole JSON
+// numbers (2 or 2.0, not 2.5) and are raised to 0 when negative.
 std::optional<AgentRecipeStep> AgentStepFromJson(const platform::JsonValue& value);
 
 // Empties the collection and fills it with the built-in recipes; the first

@@ -62,10 +62,12 @@ void AppPrompts::Load() {
 
 void AppPrompts::ReloadFlow(std::u16string_view fileName) {
   // The name comes from a book, and the file is written back at the end: a
-  // name that reaches outside the settings folder is not followed.
-  if (!fileName.empty() && !document::IsBareFileName(fileName)) {
+  // name that reaches outside the settings folder is not followed, nor one
+  // of the user's other files there (a script, notes), which are not JSON.
+  if (!fileName.empty() && (!document::IsBareFileName(fileName) || !fileName.ends_with(u".json"))) {
     platform::LogNotice("the book names the prompt-flow settings file \"" + platform::Utf16ToUtf8(fileName) +
-                        "\", which is not a file name in the settings folder; the default file is used");
+                        "\", which is not the name of a \".json\" file in the settings folder; the default file is "
+                        "used");
     fileName = {};
   }
   flowFile = fileName.empty() ? std::u16string(kDefaultFlowFile) : std::u16string(fileName);

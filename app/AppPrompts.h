@@ -29,8 +29,9 @@ struct AppPrompts {
   // each save, so that saving loses nothing of it.
   void Load();
   // Back to the defaults, then the named prompt-flow settings file (a book
-  // names its own). A name that is not a bare file name (a folder, "..",
-  // an absolute path) is logged and the default file taken in its place.
+  // names its own). A name that is not a bare file name ending in ".json"
+  // (a folder, "..", an absolute path, "notes.txt") is logged and the
+  // default file taken in its place.
   void ReloadFlow(std::u16string_view fileName);
   // False when the file could not be written, has no path, or could not be
   // kept beside itself as above.

@@ -2,6 +2,7 @@
 // prompt-flow settings.
 #include "llm/PromptFlowSettings.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "llm/MessageAssembly.h"
@@ -68,19 +69,10 @@ void ReplaceLegacyBridge(PromptFlowSettings& settings) {
     settings.previousParagraphsBridgePrompt = kDefaultPreviousParagraphsBridge;
 }
 
-// A JSON integer as a limit: negative values become 0 and values beyond the
-// 32-bit range are held at its top.
-std::int32_t LimitFromJson(const platform::JsonValue& value) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    return number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(number);
-  }
-  const auto number = value.get<std::int64_t>();
-  if (number < 0) return 0;
-  return number > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                           : static_cast<std::int32_t>(number);
+// A whole number (3 or 3.0) as a limit: negative values become 0 and values
+// beyond the 32-bit range are held at its top.
+std::int32_t LimitFromWholeNumber(std::int64_t number) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -131,7 +123,8 @@ bool PromptFlowSettings::ReadJson(const platform::JsonValue& root) {
   }
   for (const LimitKey& key : kLimitKeys) {
     const platform::JsonValue* member = platform::FindJsonMember(document, key.key);
-    if (member && member->is_number_integer()) this->*key.field = LimitFromJson(*member);
+    if (!member) continue;
+    if (const auto number = platform::JsonWholeNumber(*member)) this->*key.field = LimitFromWholeNumber(*number);
   }
   return true;
 }

@@ -41,7 +41,8 @@ struct PromptFlowSettings {
   void SetDefaults();
 
   // Sets the defaults, then reads every member of the file's JSON object
-  // that has the right type (a text member that is an empty string counts).
+  // that has the right type (a text member that is an empty string counts; a
+  // limit is a whole number, 3 or 3.0, and a negative one reads as 0).
   // False, with the defaults in place, when the file is missing, unreadable,
   // not JSON or not an object.
   bool LoadFromFile(const std::filesystem::path& path);

@@ -1,8 +1,11 @@
 // JSON file loading, document building and atomic saving.
 #include "platform/JsonFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -58,6 +61,57 @@ std::optional<JsonValue::json_pointer> LeftOut(const JsonValue& file, const Json
   }
   return std::nullopt;
 }
+
+// Follows the parser through a text and notes the first member name that an
+// object repeats, as a JSON Pointer: the parsed value keeps only the last
+// member of a name, so the earlier ones would be lost. (A name repeated with
+// the same value is noted too; keeping that file loses nothing either.)
+class RepeatedNameFinder {
+ public:
+  bool operator()(int /*depth*/, JsonValue::parse_event_t event, const JsonValue& parsed) {
+    using Event = JsonValue::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start: levels_.emplace_back().object = event == Event::object_start; break;
+      case Event::key: {
+        Level& object = levels_.back();
+        object.name = parsed.get<std::string>();
+        if (!found_ && !object.names.insert(object.name).second) found_ = Place().to_string();
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        levels_.pop_back();
+        ElementDone();
+        break;
+      case Event::value: ElementDone(); break;
+    }
+    return true;
+  }
+
+  const std::optional<std::string>& Found() const { return found_; }
+
+ private:
+  struct Level {
+    bool object = false;
+    std::set<std::string> names;  // of an object, so far
+    std::string name;             // of an object's member being read
+    std::size_t index = 0;        // of an array's element being read
+  };
+
+  void ElementDone() {
+    if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
+  }
+
+  JsonValue::json_pointer Place() const {
+    JsonValue::json_pointer at;
+    for (const Level& level : levels_) at = level.object ? at / level.name : at / level.index;
+    return at;
+  }
+
+  std::vector<Level> levels_;
+  std::optional<std::string> found_;
+};
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
 std::string ParseFailure(const std::exception& failure) {
@@ -283,6 +337,22 @@ std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValu
   return at->to_string();
 }
 
+std::optional<std::int64_t> JsonWholeNumber(const JsonValue& value) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    return number > static_cast<std::uint64_t>(kMost) ? kMost : static_cast<std::int64_t>(number);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (!value.is_number_float()) return std::nullopt;
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+  // 2^63 is the first double past the range; the range's bottom is -2^63.
+  if (number >= 0x1p63) return kMost;
+  if (number < -0x1p63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(number);
+}
+
 bool KeepJsonFileBeforeWriting(const std::filesystem::path& path, std::string_view what,
                                const JsonWriteBack& writeBack, std::string* error) {
   if (path.empty()) return true;
@@ -294,14 +364,23 @@ bool KeepJsonFileBeforeWriting(const std::filesystem::path& path, std::string_vi
     return KeepFileBeside(path, KeepReason::kUnreadable, what, failure.what(), error);
   }
   JsonValue file;
+  RepeatedNameFinder repeated;
   try {
-    file = ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    // The parser copies its callback: the finder is reached by reference.
+    file = ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                         [&repeated](int depth, JsonValue::parse_event_t event, JsonValue& parsed) {
+                           return repeated(depth, event, parsed);
+                         });
   } catch (const std::exception& failure) {
     return KeepFileBeside(path, KeepReason::kUnreadable, what, ParseFailure(failure), error);
   }
   const std::optional<JsonValue> written = writeBack(file);
   if (!written) {
     return KeepFileBeside(path, KeepReason::kUnreadable, what, "it is not laid out as the program reads it", error);
+  }
+  if (const auto& at = repeated.Found()) {
+    return KeepFileBeside(path, KeepReason::kHoldsMore, what,
+                          "\"" + *at + "\" is written more than once and only the last is read", error);
   }
   if (const auto at = FindJsonLeftOut(file, *written)) {
     return KeepFileBeside(path, KeepReason::kHoldsMore, what, "\"" + *at + "\" is not written back", error);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -114,11 +115,19 @@ using JsonWriteBack = std::function<std::optional<JsonValue>(const JsonValue& fi
 // Pointer ("" for the root); nothing when `written` holds all of `file`.
 std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValue& written);
 
+// The value of a JSON number that is whole, however it is written (3, 3.0,
+// 3e0), held within the 64-bit range (1e19 gives its top); nothing for a
+// number with a fraction (7.5) or that is not finite, or for a value of
+// another kind. The program's files read their counts and limits through it.
+std::optional<std::int64_t> JsonWholeNumber(const JsonValue& value);
+
 // The rule for a JSON file that the program reads and later writes back: the
 // file at `path` is kept beside itself (platform::KeepFileBeside) when it is
 // there but cannot be read whole (unreadable, larger than kMaxJsonFileBytes,
 // past the limits above, not valid JSON, or refused by `writeBack`), or when
-// it holds something `writeBack` leaves out. Called where the file is read,
+// it holds something `writeBack` leaves out: a member of an object whose
+// name comes again later in it (the parsed value keeps only the last), or
+// what `writeBack` does not write. Called where the file is read,
 // so the user hears of it at once, and again before each write over it.
 // False when such a file cannot be kept (`error` says why): the caller must
 // not write. True otherwise, also for a missing file and an empty path.

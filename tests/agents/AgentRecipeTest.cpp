@@ -81,8 +81,9 @@ TEST(AgentRecipe, StepEdgeCases) {
   EXPECT_EQ(negative->setActiveVariation.variationNumber, 0);
   const auto floating = Step(R"({"type":"SetActiveVariation","variationNumber":2.0,"enabled":"no"})");
   ASSERT_TRUE(floating);
-  EXPECT_EQ(floating->setActiveVariation.variationNumber, 1);
+  EXPECT_EQ(floating->setActiveVariation.variationNumber, 2);
   EXPECT_TRUE(floating->setActiveVariation.enabled);
+  EXPECT_EQ(Step(R"({"type":"SetActiveVariation","variationNumber":2.5})")->setActiveVariation.variationNumber, 1);
   const auto big = Step(R"({"type":"SetActiveVariation","variationNumber":4000000000})");
   EXPECT_EQ(big->setActiveVariation.variationNumber, 0);  // read as 32-bit: negative, so 0
 
@@ -207,6 +208,16 @@ TEST_F(RecipeFile, TheApplicationFileIsKeptBesideWhenItHoldsMoreOrCannotBeRead) 
       {"a count with a fraction",
        R"({"recipes": [{"id": "a", "name": "A", "steps": [{"type": "AiLoopText", "minVersions": 2.5}]}]})", u"a",
        "quillfern_agent_recipe.earlier.json"},
+      // The reader keeps the last member of a name; the earlier one is the
+      // user's too.
+      {"two recipe lists",
+       R"({"currentRecipeId": "a", "recipes": [{"id": "a", "name": "A", "steps": [{"type": "Note", "text": "mine"}]}],)"
+       R"( "recipes": [{"id": "a", "name": "A", "steps": []}]})",
+       u"a", "quillfern_agent_recipe.earlier.json"},
+      {"a step with two prompts",
+       R"({"recipes": [{"id": "a", "name": "A", "steps": [{"type": "AiLoopText", "prompt": "My own: {current_variation}",)"
+       R"( "enabled": true, "prompt": "Later: {current_variation}"}]}]})",
+       u"a", "quillfern_agent_recipe.earlier.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,6 +239,53 @@ TEST_F(RecipeFile, TheApplicationFileIsKeptBesideWhenItHoldsMoreOrCannotBeRead) 
     ASSERT_TRUE(LoadAgentRecipes(written, path));
     EXPECT_EQ(Ids(written), std::vector<std::u16string>{c.current});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+  }
+}
+
+// Counts are whole numbers however the file spells them (2.0 and 2e0 are
+// 2): the recipe runs with them and the file written back holds the same,
+// so nothing is kept. A count with a fraction keeps its default, and the
+// file is kept beside the one written.
+TEST_F(RecipeFile, WholeCountsWrittenWithAFractionAreRead) {
+  struct Case {
+    std::string step;
+    int32_t variationNumber;
+    int32_t previousBlocks;
+    int32_t minVersions;
+    bool kept;
+  };
+  const Case cases[] = {
+      {R"({"type": "SetActiveVariation", "variationNumber": 2.0})", 2, 0, 0, false},
+      {R"({"type": "SetActiveVariation", "variationNumber": 0.0})", 0, 0, 0, false},
+      {R"({"type": "AiLoopText", "includePreviousBlocks": 3e0, "minVersions": 20e-1})", 1, 3, 2, false},
+      {R"({"type": "SetActiveVariation", "variationNumber": 2.5})", 1, 0, 0, true},
+      {R"({"type": "AiLoopText", "includePreviousBlocks": 1.0, "minVersions": -2.0})", 1, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const std::string bytes = R"({"currentRecipeId": "a", "recipes": [{"id": "a", "name": "A", "steps": [)" + c.step + "]}]}";
+    const fs::path path = Write(bytes);
+    platform::TakeKeptFileNotices();
+    const AgentRecipe current = LoadApplicationRecipe(path);
+    ASSERT_EQ(current.steps.size(), 1u);
+    EXPECT_EQ(current.steps[0].setActiveVariation.variationNumber, c.variationNumber);
+    EXPECT_EQ(current.steps[0].aiLoopText.includePreviousBlocks, c.previousBlocks);
+    EXPECT_EQ(current.steps[0].aiLoopText.minVersions, c.minVersions);
+    EXPECT_EQ(platform::TakeKeptFileNotices().empty(), !c.kept);
+    ASSERT_TRUE(SaveApplicationRecipe(current, path));  // the program's end
+    const AgentRecipe written = LoadApplicationRecipe(path);
+    ASSERT_EQ(written.steps.size(), 1u);
+    EXPECT_EQ(written.steps[0].setActiveVariation.variationNumber, c.variationNumber);
+    EXPECT_EQ(written.steps[0].aiLoopText.includePreviousBlocks, c.previousBlocks);
+    EXPECT_EQ(written.steps[0].aiLoopText.minVersions, c.minVersions);
+    const fs::path kept = folder_ / "quillfern_agent_recipe.earlier.json";
+    if (c.kept) {
+      EXPECT_EQ(testing_support::TempFolder::Read(kept), bytes);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), c.kept ? 2 : 1);
+    EXPECT_EQ(platform::TakeKeptFileNotices(), u"");
   }
 }
 

@@ -236,6 +236,13 @@ TEST_F(LlmServerListTest, AListThatCouldNotBeReadIsKeptBesideTheNewOne) {
        "llm_server_list.unreadable.json"},
       {"an entry without a base URL", R"({"items": [{"id": "{a}", "baseUrl": "http://a"}, {"name": "half done"}]})",
        true, "llm_server_list.earlier.json"},
+      // The reader keeps the last member of a name; the earlier one is the
+      // user's too.
+      {"two lists", R"({"items": [{"id": "{a}", "baseUrl": "http://a"}], "items": [{"id": "{c}", "baseUrl": "http://c"}]})",
+       true, "llm_server_list.earlier.json"},
+      {"an entry with two keys",
+       R"({"items": [{"id": "{a}", "apiKey": "sk-first", "baseUrl": "http://a", "apiKey": "sk-second"}]})", true,
+       "llm_server_list.earlier.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -264,21 +264,30 @@ TEST(MainFrameTest, DictionaryFromAnyFolderIsCopiedAndStored) {
 }
 
 // A book names the prompt-flow settings file the program reads and writes
-// back at its end. Only a file name in the settings folder is followed: a
-// path that leads elsewhere (to the server list, to the user's notes) is
-// logged and the default file is read and written in its place.
+// back at its end. Only the name of a JSON file in the settings folder is
+// followed: a path that leads elsewhere (to the server list, to the user's
+// notes), or a file of the user's there that is no JSON file (a script,
+// notes), is logged and the default file is read and written in its place.
 TEST(MainFrameTest, ABookCannotNameWhereItsPromptFlowSettingsAreWritten) {
   struct Case {
     const char* name;
     std::string target;  // under the home folder
     std::string named;   // as the book names it; empty: the target's absolute path
     bool followed;
+    std::string mine = R"({"systemPrompt": "The user's own file."})";  // the target's bytes
   };
   const Case cases[] = {
       {"up to the server list", "Documents/Quillfern/llm_server_list.json", "../llm_server_list.json", false},
       {"up into the user's notes", "Notes/my_notes.txt", "../../../Notes/my_notes.txt", false},
       {"an absolute path", "Notes/my_notes.txt", "", false},
       {"a subfolder", "Documents/Quillfern/settings/sub/flow.json", "sub/flow.json", false},
+      {"a script in the settings folder", "Documents/Quillfern/settings/last_script.bas", "last_script.bas", false,
+       "PRINT \"Hello\"\n"},
+      {"notes in the settings folder", "Documents/Quillfern/settings/my_notes.txt", "my_notes.txt", false,
+       "Ideas for chapter two.\n"},
+      {"JSON settings in a file without the extension", "Documents/Quillfern/settings/book_flow",
+       "book_flow", false},
+      {"an extension in capitals", "Documents/Quillfern/settings/book_flow.JSON", "book_flow.JSON", false},
       {"a file name", "Documents/Quillfern/settings/book_flow.json", "book_flow.json", true},
   };
   for (const Case& c : cases) {
@@ -286,7 +295,7 @@ TEST(MainFrameTest, ABookCannotNameWhereItsPromptFlowSettingsAreWritten) {
     ScratchHome home;
     Responders responders;
     const fs::path target = home.Path() / c.target;
-    const std::string mine = R"({"systemPrompt": "The user's own file."})";
+    const std::string& mine = c.mine;
     fs::create_directories(target.parent_path());
     std::ofstream(target, std::ios::binary) << mine;
     const fs::path book = home.Path() / "Stories" / "night.qfk";
@@ -316,7 +325,7 @@ TEST(MainFrameTest, ABookCannotNameWhereItsPromptFlowSettingsAreWritten) {
     std::ifstream inDefault(defaultFile, std::ios::binary);
     const std::string written(std::istreambuf_iterator<char>(inDefault), {});
     const auto saidOnce = std::count_if(logged.begin(), logged.end(), [&](const std::string& line) {
-      return line.find("not a file name in the settings folder") != std::string::npos;
+      return line.find("not the name of a \".json\" file in the settings folder") != std::string::npos;
     });
     if (c.followed) {
       EXPECT_NE(after.find("Changed while running."), std::string::npos);
@@ -525,54 +534,82 @@ TEST(MainFrameTest, StartUpInstallsDrawingTextAndTellsOfAMissingBookFont) {
 }
 
 // The user's files the program reads at start and writes at its end: a
-// prompt library and prompt-flow settings that do not parse, and a recipes
-// file of three recipes, are each kept beside the file the program writes,
-// and the status line says so once, at start.
+// prompt library and prompt-flow settings that do not parse or that name a
+// member twice (the reader takes the last), and a recipes file of three
+// recipes or with a step that names a member twice, are each kept beside the
+// file the program writes, and the status line says so once, at start.
 TEST(MainFrameTest, FilesNotReadWholeAreKeptBesideThoseWrittenAtTheEnd) {
-  ScratchHome home;
-  Responders responders;
-  const fs::path data = home.Path() / "Documents" / "Quillfern";
-  const std::string library = R"({"items": [{"name": "Tighten", "prompt": "Tighten: {current_variation}"})";
-  const std::string flow = R"({"systemPrompt": "Mine", "rewritePrompt": "Again: {current_variation}")";
-  const std::string recipes = R"({"currentRecipeId": "b", "recipes": [{"id": "a", "name": "A", "steps": []},)"
-                              R"({"id": "b", "name": "B", "steps": []}, {"id": "c", "name": "C", "steps": []}]})";
-  const auto write = [](const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+  struct Case {
+    const char* name;
+    std::string library;
+    std::string flow;
+    std::string recipes;
+    const char* libraryKept;
+    const char* flowKept;
+    const char* libraryWritten;  // found in the library written at the end
+    const char* flowWritten;     // found in the settings written at the end
   };
-  write(data / "prompt_library.json", library);
-  write(data / "settings" / "default_prompt_flow_settings.json", flow);
-  write(data / "recipes" / "quillfern_agent_recipe.json", recipes);
-  platform::TakeKeptFileNotices();
-  wxWeakRef<CMainFrame> frame = new CMainFrame(*home.settings);
-  frame->Show();
-  const auto told = [&] {
-    const std::u16string text = frame->StatusBarWnd()->PaneText(0);
-    return text.find(u"prompt_library.unreadable.json") != std::u16string::npos &&
-           text.find(u"default_prompt_flow_settings.unreadable.json") != std::u16string::npos &&
-           text.find(u"quillfern_agent_recipe.earlier.json") != std::u16string::npos;
+  const Case cases[] = {
+      {"not parsed", R"({"items": [{"name": "Tighten", "prompt": "Tighten: {current_variation}"})",
+       R"({"systemPrompt": "Mine", "rewritePrompt": "Again: {current_variation}")",
+       R"({"currentRecipeId": "b", "recipes": [{"id": "a", "name": "A", "steps": []},)"
+       R"({"id": "b", "name": "B", "steps": []}, {"id": "c", "name": "C", "steps": []}]})",
+       "prompt_library.unreadable.json", "default_prompt_flow_settings.unreadable.json", "Rewrite more clearly",
+       "You are an experienced writer and editor."},
+      {"a member named twice",
+       R"({"items": [{"name": "A", "prompt": "a"}, {"name": "B", "prompt": "b"}], "items": [{"name": "C", "prompt": "c"}]})",
+       R"({"systemPrompt": "My FIRST system prompt, written by hand.", "systemPrompt": "My second system prompt.", )"
+       R"("summaryCountLimit": 4})",
+       R"({"currentRecipeId": "b", "recipes": [{"id": "b", "name": "B", "steps": [{"type": "Note", "text": "mine", )"
+       R"("text": "later"}]}]})",
+       "prompt_library.earlier.json", "default_prompt_flow_settings.earlier.json", "\"name\": \"C\"",
+       "My second system prompt."},
   };
-  EXPECT_TRUE(testsupport::PumpUntil(told, testsupport::kEventWait))
-      << "the status line never named the kept files: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
-  EXPECT_EQ(frame->View()->AgentPane()->CurrentRecipe()->id, u"b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    Responders responders;
+    const fs::path data = home.Path() / "Documents" / "Quillfern";
+    const auto write = [](const fs::path& path, const std::string& bytes) {
+      fs::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary) << bytes;
+    };
+    write(data / "prompt_library.json", c.library);
+    write(data / "settings" / "default_prompt_flow_settings.json", c.flow);
+    write(data / "recipes" / "quillfern_agent_recipe.json", c.recipes);
+    platform::TakeKeptFileNotices();
+    wxWeakRef<CMainFrame> frame = new CMainFrame(*home.settings);
+    frame->Show();
+    const auto told = [&] {
+      const std::u16string text = frame->StatusBarWnd()->PaneText(0);
+      return text.find(platform::Utf8ToUtf16(c.libraryKept)) != std::u16string::npos &&
+             text.find(platform::Utf8ToUtf16(c.flowKept)) != std::u16string::npos &&
+             text.find(u"quillfern_agent_recipe.earlier.json") != std::u16string::npos;
+    };
+    EXPECT_TRUE(testsupport::PumpUntil(told, testsupport::kEventWait))
+        << "the status line never named the kept files: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+    EXPECT_EQ(frame->View()->AgentPane()->CurrentRecipe()->id, u"b");
 
-  frame->Close(true);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
-  const auto read = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  EXPECT_EQ(read(data / "prompt_library.unreadable.json"), library);
-  EXPECT_EQ(read(data / "settings" / "default_prompt_flow_settings.unreadable.json"), flow);
-  EXPECT_EQ(read(data / "recipes" / "quillfern_agent_recipe.earlier.json"), recipes);
-  // The program's own files are in their places, as their formats have them.
-  EXPECT_NE(read(data / "prompt_library.json").find("Rewrite more clearly"), std::string::npos);
-  EXPECT_NE(read(data / "settings" / "default_prompt_flow_settings.json").find("followingTextIntro"), std::string::npos);
-  agents::AgentRecipeCollection written;
-  ASSERT_TRUE(agents::LoadAgentRecipes(written, data / "recipes" / "quillfern_agent_recipe.json"));
-  ASSERT_EQ(written.recipes.size(), 1u);
-  EXPECT_EQ(written.currentRecipeId, u"b");
-  EXPECT_EQ(platform::TakeKeptFileNotices(), u"");  // nothing more was kept at the end
+    frame->Close(true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
+    const auto read = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(data / c.libraryKept), c.library);
+    EXPECT_EQ(read(data / "settings" / c.flowKept), c.flow);
+    EXPECT_EQ(read(data / "recipes" / "quillfern_agent_recipe.earlier.json"), c.recipes);
+    // The program's own files are in their places, as their formats have them.
+    EXPECT_NE(read(data / "prompt_library.json").find(c.libraryWritten), std::string::npos);
+    const std::string flowWritten = read(data / "settings" / "default_prompt_flow_settings.json");
+    EXPECT_NE(flowWritten.find("followingTextIntro"), std::string::npos);
+    EXPECT_NE(flowWritten.find(c.flowWritten), std::string::npos);
+    agents::AgentRecipeCollection written;
+    ASSERT_TRUE(agents::LoadAgentRecipes(written, data / "recipes" / "quillfern_agent_recipe.json"));
+    ASSERT_EQ(written.recipes.size(), 1u);
+    EXPECT_EQ(written.currentRecipeId, u"b");
+    EXPECT_EQ(platform::TakeKeptFileNotices(), u"");  // nothing more was kept at the end
+  }
 }
 
 // The family Pango lays "family" text out with in the program's windows.

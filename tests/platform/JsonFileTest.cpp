@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -157,6 +159,41 @@ TEST(ParseJsonTextTest, ParsesOrThrows) {
     return !(event == JsonValue::parse_event_t::key && value == "drop");
   });
   EXPECT_EQ(kept, JsonValue::parse(R"({"keep":1})"));
+}
+
+// Counts and limits are whole numbers however a file spells them; one with
+// a fraction, or a value of another kind, is not one.
+TEST(JsonWholeNumberTest, WholeNumbersHoweverWritten) {
+  constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kBottom = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> whole;
+  } cases[] = {
+      {"3", 3},
+      {"3.0", 3},
+      {"3e0", 3},
+      {"30e-1", 3},
+      {"-2.0", -2},
+      {"-0.0", 0},
+      {"7.5", std::nullopt},
+      {"1e-300", std::nullopt},
+      {"4000000000.0", 4000000000},
+      {"9007199254740992.0", 9007199254740992},
+      {"18446744073709551615", kTop},
+      {"9223372036854775808.0", kTop},
+      {"1e19", kTop},
+      {"-9223372036854775808", kBottom},
+      {"-9223372036854775808.0", kBottom},
+      {"-1e19", kBottom},
+      {"\"3\"", std::nullopt},
+      {"true", std::nullopt},
+      {"null", std::nullopt},
+      {"[3]", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonWholeNumber(ParseJsonText(c.text)), c.whole) << c.text;
+  EXPECT_EQ(JsonWholeNumber(JsonValue(std::numeric_limits<double>::infinity())), std::nullopt);
+  EXPECT_EQ(JsonWholeNumber(JsonValue(std::numeric_limits<double>::quiet_NaN())), std::nullopt);
 }
 
 // Nesting and the number of values are measured before anything is parsed,

@@ -44,6 +44,22 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
+// What the rule for JSON files does with "list.json" holding `bytes`,
+// looked at twice (a second look keeps nothing more): the folder's files
+// after, the lines logged and the status line said.
+struct Looked {
+  std::vector<std::string> files;
+  std::vector<std::string> logged;
+  std::u16string said;
+};
+Looked LookTwice(const TempFolder& folder, const std::string& bytes, const JsonWriteBack& writeBack) {
+  LoggedNotices log;
+  const fs::path file = folder.Write("list.json", bytes);
+  EXPECT_TRUE(KeepJsonFileBeforeWriting(file, "the list", writeBack));
+  EXPECT_TRUE(KeepJsonFileBeforeWriting(file, "the list", writeBack));
+  return {Names(folder.Path()), log.lines, TakeKeptFileNotices()};
+}
+
 TEST(KeptFilesTest, ACopyUnderTheFirstFreeNameSaidOnce) {
   TempFolder folder;
   LoggedNotices log;
@@ -184,23 +200,60 @@ TEST(KeptFilesTest, TheRuleForJsonFilesTheProgramWritesBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    LoggedNotices log;
-    const fs::path file = folder.Write("list.json", c.bytes);
-    ASSERT_TRUE(KeepJsonFileBeforeWriting(file, "the list", writeBack));
-    ASSERT_TRUE(KeepJsonFileBeforeWriting(file, "the list", writeBack));  // a second look keeps nothing more
+    const Looked looked = LookTwice(folder, c.bytes, writeBack);
     if (c.kept) {
       EXPECT_EQ(TempFolder::Read(folder / c.kept), c.bytes);
       std::vector<std::string> both{c.kept, "list.json"};
       std::sort(both.begin(), both.end());
-      EXPECT_EQ(Names(folder.Path()), both);
-      EXPECT_EQ(log.lines.size(), 1u);
+      EXPECT_EQ(looked.files, both);
+      EXPECT_EQ(looked.logged.size(), 1u);
     } else {
-      EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"list.json"});
-      EXPECT_TRUE(log.lines.empty());
+      EXPECT_EQ(looked.files, std::vector<std::string>{"list.json"});
+      EXPECT_TRUE(looked.logged.empty());
     }
-    EXPECT_EQ(TakeKeptFileNotices().empty(), c.kept == nullptr);
+    EXPECT_EQ(looked.said.empty(), c.kept == nullptr);
     EXPECT_TRUE(KeepJsonFileBeforeWriting(folder / "missing.json", "the list", writeBack));
     EXPECT_TRUE(KeepJsonFileBeforeWriting({}, "the list", writeBack));
+  }
+}
+
+// The parsed value keeps only the last member of a name: a file that names
+// one twice in an object holds more than any write of its value, whatever
+// the program reads. The log says where.
+TEST(KeptFilesTest, AFileThatNamesAMemberTwiceIsKept) {
+  const JsonWriteBack asRead = [](const JsonValue& file) { return std::optional(file); };
+  struct Case {
+    const char* bytes;
+    const char* repeated;  // the place the log names, or nothing
+  };
+  const Case cases[] = {
+      {R"({"systemPrompt": "My first.", "systemPrompt": "My second.", "summaryCountLimit": 4})", "/systemPrompt"},
+      {R"({"items": ["A", "B"], "items": ["C"]})", "/items"},
+      {R"({"items": [{"name": "A"}, {"name": "B", "prompt": "p", "name": "C"}]})", "/items/1/name"},
+      {R"([{"x": 1}, [1, 2, {"y": 1, "y": 1}]])", "/1/2/y"},
+      {R"({"a": [1, [2], {"b": 3}], "c": {"d": [{"e": 1}, {"e": 2, "f": [{"e": 0}], "e": 3}]}})", "/c/d/1/e"},
+      {R"({"first": {"x": 1, "x": 2}, "second": {"y": 1, "y": 2}})", "/first/x"},
+      {R"({"a~/b": 1, "a~/b": 2})", "/a~0~1b"},
+      {R"({"a": 1, "\u0061": 2})", "/a"},
+      // The same name in different objects is no repeat.
+      {R"({"name": "x", "items": [{"name": "A"}, {"name": "B"}], "inner": {"name": {"name": 1}}})", nullptr},
+      {R"({"items": [], "list": [[], {}, [{}]], "more": "x"})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempFolder folder;
+    const Looked looked = LookTwice(folder, c.bytes, asRead);
+    if (!c.repeated) {
+      EXPECT_EQ(looked.files, std::vector<std::string>{"list.json"});
+      EXPECT_TRUE(looked.logged.empty());
+      EXPECT_EQ(looked.said, u"");
+      continue;
+    }
+    EXPECT_EQ(TempFolder::Read(folder / "list.earlier.json"), c.bytes);
+    ASSERT_EQ(looked.logged.size(), 1u);
+    EXPECT_NE(looked.logged[0].find("\"" + std::string(c.repeated) + "\" is written more than once"), std::string::npos)
+        << looked.logged[0];
+    EXPECT_EQ(looked.said, u"The list holds more than the program writes back; it is kept as \"list.earlier.json\".");
   }
 }
 
