@@ -164,9 +164,11 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
 
 CMainFrame::~CMainFrame() {
   autosaveTimer_.Stop();
+  // The view is gone for everyone from here: events that the panes raise
+  // while they are destroyed must not reach it half destroyed.
+  view_ = nullptr;
   // The panes leave the document's list of views before the document goes.
   DestroyChildren();
-  view_ = nullptr;
 }
 
 bool CMainFrame::Show(bool show) {
