@@ -48,6 +48,7 @@ void CBlockRenderer::SetBook(BookData* newBook) {
   if (old != newBook && newBook) {
     bookHeadingSwitch = int32_t(newBook->inlineVisualStyling);
     bookParagraphProfile = int32_t(newBook->printStyle.family);
+    bookQuoteStyle = newBook->quoteStyle;
     dropCapsEnabled = PrintStyleUsesDropCaps(*newBook) ? 1 : 0;
     UpdateFontsFromBook();
     if (!(houseStyle == newBook->printStyle)) {
@@ -59,6 +60,7 @@ void CBlockRenderer::SetBook(BookData* newBook) {
   if (old != newBook) {
     bookHeadingSwitch = 0;
     bookParagraphProfile = 0;
+    bookQuoteStyle = 0;
     dropCapsEnabled = 1;
     UpdateFontsFromBook();
   } else if (newBook) {

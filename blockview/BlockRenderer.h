@@ -533,6 +533,9 @@ class CBlockRenderer {
   // ones it chose to stand out from its cards.
   uint32_t highlightFill = 0, highlightText = 0;
   int32_t bookHeadingSwitch = 0, bookParagraphProfile = 0;
+  // The book's quote style the rows were laid out with: reading mode shows
+  // the marks in it.
+  uint8_t bookQuoteStyle = 0;
   bool viewTooNarrow = false;
   uint32_t leadInBlockId = 0;
   typeset::StyleFontFamilies fontFamilies{u"Georgia", u"", u""};
@@ -639,6 +642,7 @@ class CBlockRenderer {
     HouseStyle houseStyle, printStyle;
     PageLayout pageLayout;
     uint32_t headingSwitch = 0;
+    uint8_t quoteStyle = 0;
     bool justify = false, hyphenate = false;
     bool operator==(const RowGlobals&) const = default;
   };

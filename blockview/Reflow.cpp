@@ -181,6 +181,7 @@ void CBlockRenderer::Reflow() {
 void CBlockRenderer::PrepareFullLayout() {
   bookHeadingSwitch = int32_t(book->inlineVisualStyling);
   bookParagraphProfile = ParagraphProfileKey();
+  bookQuoteStyle = book->quoteStyle;
   dropCapsEnabled = PrintStyleUsesDropCaps(*book) ? 1 : 0;
   leadInBlockId = FindLeadInBlock();
   UpdateFontsFromBook();
@@ -213,6 +214,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   bool global = false;
   if (int32_t(book->inlineVisualStyling) != bookHeadingSwitch) global = true;
   if (ParagraphProfileKey() != bookParagraphProfile) global = true;
+  if (book->quoteStyle != bookQuoteStyle) global = true;
   if (UpdateFontsFromBook()) global = true;
   const int32_t dropCaps = PrintStyleUsesDropCaps(*book) ? 1 : 0;
   if (dropCaps != dropCapsEnabled) global = true;
@@ -223,6 +225,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   }
   bookHeadingSwitch = int32_t(book->inlineVisualStyling);
   bookParagraphProfile = ParagraphProfileKey();
+  bookQuoteStyle = book->quoteStyle;
   dropCapsEnabled = dropCaps;
   if (global) {
     for (BlockLayout& layout : layouts) layout.dirty = 1;
@@ -477,7 +480,7 @@ void CBlockRenderer::RelayoutVisible(int32_t windowTop, int32_t windowBottom) {
 bool CBlockRenderer::IsLayoutStale() const {
   if (!book) return !layouts.empty();
   if (int32_t(book->inlineVisualStyling) != bookHeadingSwitch || ParagraphProfileKey() != bookParagraphProfile ||
-      (PrintStyleUsesDropCaps(*book) ? 1 : 0) != dropCapsEnabled)
+      book->quoteStyle != bookQuoteStyle || (PrintStyleUsesDropCaps(*book) ? 1 : 0) != dropCapsEnabled)
     return true;
   const typeset::StyleFontFamilies wanted = GetViewFontFamilies();
   if (wanted.body != fontFamilies.body || wanted.heading != fontFamilies.heading ||

@@ -32,6 +32,7 @@ CBlockRenderer::RowGlobals CBlockRenderer::CurrentRowGlobals() {
     g.printStyle = book->printStyle;
     g.pageLayout = book->pageLayout;
     g.headingSwitch = book->inlineVisualStyling;
+    g.quoteStyle = book->quoteStyle;
     g.justify = book->justify;
     g.hyphenate = book->hyphenate;
   }

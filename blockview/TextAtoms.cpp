@@ -189,7 +189,7 @@ std::vector<int32_t> WordShifts(const CBlockRenderer::AtomRows& rows, std::span<
   for (size_t i = 0; i < row.size(); ++i) {
     const CBlockRenderer::PaneAtom& a = row[i];
     if (a.allSpace) {
-      if (!words.empty()) words.back().minGapAfter += int32_t(std::lround(s * a.minWidth));
+      if (!words.empty()) words.back().minGapAfter += s * a.minWidth;
       continue;
     }
     const std::span<const double> positions = rows.PositionsOf(a);

@@ -151,6 +151,29 @@ TEST_F(RowReuseTest, ViewChangesLayOutAgain) {
   EXPECT_EQ(FirstDifference(Snapshot(R().layouts), Fresh(book, true)), "");
 }
 
+// Reading mode shows the quotation marks of the book's quote style: a change
+// of it alone makes the layout stale, and the next pass, of every block or
+// of the dirty ones, sets the paragraphs in the new marks.
+TEST_F(RowReuseTest, QuoteStyleChangeLaysOutAgain) {
+  std::vector<test::BlockSpec> specs = Chapters();
+  specs.push_back({u"\u201CCurly or straight?\u201D she asked. \u201CThe book decides.\u201D"});
+  BookData book = test::MakeBook(specs);
+  Attach(book);
+  R().readingMode = true;
+  R().Reflow();
+  for (const uint8_t style : {2, 0}) {
+    book.quoteStyle = style;
+    EXPECT_TRUE(R().IsLayoutStale());
+    R().Reflow();
+    EXPECT_EQ(FirstDifference(Snapshot(R().layouts), Fresh(book, true)), "") << int(style);
+  }
+  book.quoteStyle = 2;
+  EXPECT_TRUE(R().IsLayoutStale());
+  R().ReflowDirty();
+  EXPECT_EQ(FirstDifference(Snapshot(R().layouts), Fresh(book, true)), "");
+  EXPECT_FALSE(R().IsLayoutStale());
+}
+
 TEST_F(RowReuseTest, ChangeMarksFollowTheSelection) {
   BookData book = test::MakeBook(Chapters());
   BlockVersion other;

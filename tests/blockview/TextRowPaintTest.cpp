@@ -1,11 +1,18 @@
 // The rows of a card: the find and selection highlight with its extension
 // over blanks, the word index kept across rows that are not painted, the
-// diff marks of removed words, and the typesetter's glyphs at their places.
+// diff marks of removed words, the typesetter's glyphs at their places, and
+// the novel's rows inside their column at every font size.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "PaintTestSupport.h"
 #include "blockview/detail/PaintSupport.h"
+#include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
+#include "model/HouseStyles.h"
 #include "platform/TextConvert.h"
 
 namespace blockview {
@@ -220,6 +227,163 @@ TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThemWithinEachWord) {
   }
   EXPECT_GT(words, 30);
   cairo_surface_write_to_png(painted.surface(), QUILLFERN_ARTIFACTS_DIR "/block_card_glyph_places.png");
+}
+
+// Laid-out rows painted alone, each into a white strip (its band and half
+// of it above and below), counting the pixels whose ink is darker than half
+// the text colour: those outside the columns from `left` up to `right`, and
+// those where the words at even places of the row and those at odd places,
+// each half painted on a strip of its own, both have ink. A word is the
+// atoms between two blanks.
+class RowInk {
+ public:
+  RowInk(int32_t width, int32_t height) : halves_{{width, height}, {width, height}} {}
+
+  struct Count {
+    int outside = 0;
+    int overlapping = 0;
+  };
+  Count Paint(CBlockRenderer& renderer, const BlockLayout& layout, const LayoutLine& row, int32_t left,
+              int32_t right) {
+    const int32_t margin = row.rectangle.Height() / 2, height = row.rectangle.Height() + 2 * margin;
+    if (height > halves_[0].Height()) {
+      ADD_FAILURE() << "a row of " << row.rectangle.Height() << " pixels";
+      return {};
+    }
+    for (int half = 0; half < 2; ++half) {
+      BlockLayout alone;
+      alone.blockId = layout.blockId;
+      alone.paragraphStyle = layout.paragraphStyle;
+      LayoutLine& kept = alone.rows.emplace_back(row);
+      kept.atoms.clear();
+      int word = 0;
+      for (size_t k = 0; k < row.atoms.size(); ++k) {
+        if (row.atoms[k].kind == 2) {
+          if (k > 0 && row.atoms[k - 1].kind != 2) ++word;
+          continue;
+        }
+        if (word % 2 == half) kept.atoms.push_back(row.atoms[k]);
+      }
+      cairo_t* cr = halves_[half].cr();
+      cairo_save(cr);
+      cairo_rectangle(cr, 0, 0, halves_[half].Width(), height);
+      cairo_clip(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      renderer.scrollY = row.rectangle.top - margin;
+      renderer.DrawBlockRows(cr, alone, 0xFFFFFF);
+      renderer.scrollY = 0;
+      cairo_restore(cr);
+      cairo_surface_flush(halves_[half].surface());
+    }
+    const auto dark = [](uint32_t v) {
+      return (v & 0xFF) < 0x80 && ((v >> 8) & 0xFF) < 0x80 && ((v >> 16) & 0xFF) < 0x80;
+    };
+    Count count;
+    const int width = halves_[0].Width();
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* even = Line(0, y);
+      const uint32_t* odd = Line(1, y);
+      for (int x = 0; x < width; ++x) {
+        const bool a = dark(even[x]), b = dark(odd[x]);
+        count.outside += (a || b) && (x < left || x >= right);
+        count.overlapping += a && b;
+      }
+    }
+    return count;
+  }
+
+ private:
+  const uint32_t* Line(int half, int y) {
+    cairo_surface_t* surface = halves_[half].surface();
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                             y * cairo_image_surface_get_stride(surface));
+  }
+  test::Canvas halves_[2];
+};
+
+// Whole pixels the ink of a row's first glyph may reach left of its pen
+// position and the ink of its last glyph right of its advance: as far as
+// the face draws it there at the atom's size, and half a pixel more where
+// the glyph's place is rounded to the pixel grid.
+std::pair<int, int> InkBeyondPen(CBlockRenderer& renderer, const LayoutLine& row) {
+  const auto set = renderer.GetFontSet();
+  const auto beyond = [&](const LineAtom& atom, bool first) {
+    const typeset::FontFace& face = set->Face(atom.styleSlot);
+    const auto glyphs = row.GlyphsOf(atom);
+    const uint16_t glyph = first ? glyphs.front().glyph : glyphs.back().glyph;
+    const typeset::GlyphBox box = face.GlyphBounds(glyph);
+    const double units = first ? -box.xMin : box.xMax - face.Advance(glyph);
+    return box.empty ? 0 : int(std::ceil(std::max(0.0, units * atom.pixelSize / face.Metrics().unitsPerEm) + 0.5));
+  };
+  int left = 0, right = 0;
+  for (const LineAtom& atom : row.atoms)
+    if (atom.kind != 2 && atom.glyphCount > 0) {
+      left = beyond(atom, true);
+      break;
+    }
+  for (auto atom = row.atoms.rbegin(); atom != row.atoms.rend(); ++atom)
+    if (atom->kind != 2 && atom->glyphCount > 0) {
+      right = beyond(*atom, false);
+      break;
+    }
+  return {left, right};
+}
+
+// The opening of the novel as Quick Import makes it (the Gutenberg header,
+// the title, the first chapters with their emphasised words) in the
+// editing view, zoomed through every font size the pane offers: each size
+// laid out after the one before on the same renderer, with its caches and
+// compositions made ahead still warm, as a zoom step does. The layout is
+// the one a fresh renderer makes at that size, and painted, every row's
+// ink stays inside its text column and no word's ink falls on its
+// neighbour's.
+TEST_F(TextRowPaintTest, NovelRowsStayInTheirColumnAtEveryFontSize) {
+  CBrindlecastDoc doc;
+  document::QuickImportFiles(doc, {std::string(QUILLFERN_TEST_DATA_DIR) + "/pride-and-prejudice.txt"}, nullptr);
+  ASSERT_GT(doc.book.blocks.size(), 14u);
+  doc.book.blocks.resize(14);
+  doc.book.printStyle = model::FindBuiltInHouseStyle("prose.classic");
+  int italicRows = 0, rowsChecked = 0;
+  for (const int32_t viewWidth : {854, 640}) {
+    Attach(doc.book, viewWidth);
+    R().SetTheme(1, test::ProbePalette());
+    RowInk rowInk(viewWidth, 256);
+    for (int32_t points = 8; points <= 28; ++points) {
+      SCOPED_TRACE(testing::Message() << "view " << viewWidth << ", " << points << " pt");
+      R().ResetFonts();
+      R().fontPointSize = points;
+      R().ReflowInPasses(0, 800);
+      while (!R().ContinueLayout(std::chrono::steady_clock::time_point::max())) {
+      }
+      CBlockRenderer fresh;
+      fresh.viewRect = R().viewRect;
+      fresh.fontPointSize = points;
+      fresh.SetBook(&doc.book);
+      fresh.Reflow();
+      ASSERT_EQ(FormatLayoutLines(R().layouts), FormatLayoutLines(fresh.layouts));
+      for (size_t b = 0; b < R().layouts.size(); ++b) {
+        const BlockLayout& layout = R().layouts[b];
+        ASSERT_EQ(layout.rows.size(), fresh.layouts[b].rows.size());
+        for (size_t r = 0; r < layout.rows.size(); ++r) {
+          const LayoutLine& row = layout.rows[r];
+          for (size_t k = 0; k < row.atoms.size(); ++k)
+            EXPECT_EQ(row.atoms[k].rectangle, fresh.layouts[b].rows[r].atoms[k].rectangle)
+                << platform::Utf16ToUtf8(test::RowText(row));
+          if (row.atoms.empty() || row.tableRow || row.rule || row.pageBreakRow) continue;
+          const auto [left, right] = InkBeyondPen(R(), row);
+          const RowInk::Count ink =
+              rowInk.Paint(R(), layout, row, row.rectangle.left - left, row.rectangle.right + right);
+          EXPECT_EQ(ink.outside, 0) << platform::Utf16ToUtf8(test::RowText(row));
+          EXPECT_EQ(ink.overlapping, 0) << platform::Utf16ToUtf8(test::RowText(row));
+          ++rowsChecked;
+          italicRows += std::any_of(row.atoms.begin(), row.atoms.end(), [](const LineAtom& a) { return a.italic; });
+        }
+      }
+    }
+  }
+  EXPECT_GT(rowsChecked, 2000);
+  EXPECT_GT(italicRows, 40);
 }
 
 }  // namespace
