@@ -24,6 +24,9 @@ constexpr size_t kMinPoolEntryBytes = 4 + 4 + 4 + 4;
 // An entry of zeros is a sound empty picture, so the count has a limit of
 // its own, far above the pictures of any book.
 constexpr size_t kMaxPoolEntries = size_t{1} << 20;
+// No later program will write a document record version near this; the
+// first four bytes of a text file, a picture or an archive read as far more.
+constexpr int32_t kHighestPlausibleRecordVersion = 1000;
 
 // Raises the counters above every id the content holds, so a damaged or
 // hand-made file can never hand out an id that is already in use.
@@ -125,6 +128,10 @@ void CBrindlecastDoc::Store(Archive& archive) {
 
 void CBrindlecastDoc::CheckRecordVersion(int32_t version) {
   if (version < 1) throw ArchiveException(ArchiveException::kBadSchema, "Bad document record version " + std::to_string(version) + ".");
+  if (version > kHighestPlausibleRecordVersion) {
+    throw ArchiveException(ArchiveException::kForeignData,
+                           "Not a document: its first four bytes read as record version " + std::to_string(version) + ".");
+  }
   if (version > kOuterRecordVersion) {
     throw ArchiveException(ArchiveException::kNewerVersion,
                            "The document was saved by a newer version (" + std::to_string(version) + ").");

@@ -47,6 +47,8 @@ constexpr std::u16string_view kRecoverUntitledQuestion =
 constexpr std::u16string_view kNewerVersionMessage =
     u"\"%s\" was saved by a newer version of Quillfern and cannot be opened by this one.\n\nUpdate Quillfern to "
     u"open it. The file has not been changed.";
+constexpr std::u16string_view kNotADocumentMessage =
+    u"\"%s\" is not a Quillfern document and cannot be opened.\n\nThe file has not been changed.";
 constexpr std::u16string_view kNewerAnnotationsMessage =
     u"Some pictures in this document have annotations made by a newer version of Quillfern.\n\nThey are not shown "
     u"or editable here, but they are kept intact: saving writes them back unchanged. Editing a picture's "
@@ -785,9 +787,15 @@ void CBrindlecastDoc::SetPathName(const std::filesystem::path& path) {
 void CBrindlecastDoc::ReportSaveLoadException(const std::filesystem::path& path, const std::exception& error,
                                               bool saving) {
   ILifecycleHost& host = LifecycleHost();
+  using Cause = platform::ArchiveException::Cause;
   const auto* archiveError = dynamic_cast<const platform::ArchiveException*>(&error);
-  if (!saving && archiveError && archiveError->cause() == platform::ArchiveException::kNewerVersion) {
+  const Cause cause = !saving && archiveError ? archiveError->cause() : Cause::kGeneric;
+  if (cause == Cause::kNewerVersion) {
     host.ShowMessage(FormatNewerVersionMessage(path), MessageIcon::kWarning);
+    return;
+  }
+  if (cause == Cause::kForeignData) {
+    host.ShowMessage(FormatWithName(kNotADocumentMessage, FileNameOf(path)), MessageIcon::kWarning);
     return;
   }
   std::u16string text = saving ? u"Failed to save document." : u"Failed to open document.";

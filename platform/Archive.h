@@ -16,8 +16,9 @@
 
 namespace platform {
 
-// The framework's archive failure causes, plus the program's own cause 100
-// for a record written by a newer version of the program.
+// The framework's archive failure causes, plus the program's own causes: 100
+// for a record written by a newer version of the program, 101 for data that
+// is no record of the program at all.
 class ArchiveException : public std::runtime_error {
  public:
   enum Cause : int {
@@ -27,6 +28,7 @@ class ArchiveException : public std::runtime_error {
     kWriteOnly = 4,  // reading through an archive that is storing
     kBadSchema = 7,  // a record version or count that cannot be valid
     kNewerVersion = 100,
+    kForeignData = 101,
   };
 
   ArchiveException(Cause cause, const std::string& message) : std::runtime_error(message), cause_(cause) {}

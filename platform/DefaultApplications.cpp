@@ -18,6 +18,11 @@ DefaultApplicationSource& Source() {
   return source;
 }
 
+DefaultApplicationLauncher& Launcher() {
+  static DefaultApplicationLauncher launcher;
+  return launcher;
+}
+
 // The program a file is opened with need not take URIs: the file is handed
 // over by its path.
 GAppInfo* DesktopDefaultInfo(std::string_view mimeType) {
@@ -48,6 +53,12 @@ std::string DefaultApplicationFor(std::string_view mimeType) {
 }
 
 bool LaunchDefaultApplication(const std::filesystem::path& file, std::string_view mimeType) {
+  DefaultApplicationLauncher launcher;
+  {
+    std::lock_guard lock(SourceMutex());
+    launcher = Launcher();
+  }
+  if (launcher) return launcher(file, mimeType);
   GAppInfo* info = DesktopDefaultInfo(mimeType);
   if (!info) return false;
   GFile* handed = g_file_new_for_path(file.c_str());
@@ -64,6 +75,11 @@ bool LaunchDefaultApplication(const std::filesystem::path& file, std::string_vie
 void SetDefaultApplicationSource(DefaultApplicationSource source) {
   std::lock_guard lock(SourceMutex());
   Source() = std::move(source);
+}
+
+void SetDefaultApplicationLauncher(DefaultApplicationLauncher launcher) {
+  std::lock_guard lock(SourceMutex());
+  Launcher() = std::move(launcher);
 }
 
 }  // namespace platform

@@ -1,7 +1,10 @@
-// Message boxes over wxMessageDialog.
+// Message boxes over wx's own message dialog: GTK 3's message dialog shows
+// no icon for its message type, so the information, warning, error and
+// question icons would all be lost.
 #include "platform/ui/MessageBox.h"
 
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 #include <utility>
 
@@ -25,7 +28,7 @@ long StyleFor(const MessageBoxRequest& request) {
     case MessageButtons::kRetryCancel: style = wxOK | wxCANCEL; break;
   }
   switch (request.icon) {
-    case MessageIcon::kNone: style |= wxICON_NONE; break;
+    case MessageIcon::kNone: break;  // without an icon flag the dialog shows none
     case MessageIcon::kInformation: style |= wxICON_INFORMATION; break;
     case MessageIcon::kWarning: style |= wxICON_WARNING; break;
     case MessageIcon::kError: style |= wxICON_ERROR; break;
@@ -52,7 +55,7 @@ MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request)
   MessageBoxRequest shown = request;
   if (shown.caption.empty()) shown.caption = u"Quillfern";
   if (const auto& responder = Responder()) return responder(shown);
-  wxMessageDialog dialog(parent, ToWx(shown.text), ToWx(shown.caption), StyleFor(shown));
+  wxGenericMessageDialog dialog(parent, ToWx(shown.text), ToWx(shown.caption), StyleFor(shown));
   if (shown.buttons == MessageButtons::kRetryCancel) dialog.SetOKCancelLabels(_("&Retry"), _("Cancel"));
   return AnswerFor(dialog.ShowModal(), shown.buttons);
 }

@@ -674,6 +674,43 @@ TEST(PublishCommandsTest, APdfThatNoProgramOpensIsSavedAndSaidSo) {
   EXPECT_EQ(platform::Utf16ToUtf8(window.frame->StatusBarWnd()->PaneText(0)), "");
 }
 
+// A PDF to be opened once written, with a program set up for PDF files:
+// the program is handed the written file; when it cannot be started the
+// file stays written and the message says it was not opened.
+TEST(PublishCommandsTest, APdfWhoseProgramCannotStartIsSavedAndSaidSo) {
+  struct Case {
+    bool started;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {{true, {}}, {false, {"The PDF was saved, but it could not be opened."}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.started);
+    Window window;
+    const app::SettingKey open = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+    window.home.settings->WriteInt(open.section, open.name, 1);
+    std::vector<std::pair<fs::path, std::string>> launched;
+    platform::SetDefaultApplicationSource([](std::string_view) { return std::string("viewer.desktop"); });
+    platform::SetDefaultApplicationLauncher([&](const fs::path& file, std::string_view type) {
+      launched.emplace_back(file, type);
+      return c.started;
+    });
+    CBrindlecastDoc& doc = window.frame->Doc();
+    doc.book.blocks.push_back(doc.NewTextBlock(u"A page of words.", u""));
+    doc.book.printStyle.bodyFont = u"Liberation Serif";
+    const fs::path pdf = window.Publish(kCmdPublishPdf, "words.pdf");
+    platform::SetDefaultApplicationLauncher({});
+    platform::SetDefaultApplicationSource({});
+    EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(launched, (std::vector<std::pair<fs::path, std::string>>{{pdf, "application/pdf"}}));
+    std::vector<std::string> boxes;
+    for (const auto& box : window.responders.boxes) {
+      boxes.push_back(platform::Utf16ToUtf8(box.text));
+      EXPECT_EQ(box.icon, platform::ui::MessageIcon::kInformation) << boxes.back();
+    }
+    EXPECT_EQ(boxes, c.boxes);
+  }
+}
+
 TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
   // The upscaler's table, which the program finds beside itself.
   const testing_support::ScopedVariable table("QUILLFERN_UPSCALE_DICT",

@@ -469,6 +469,8 @@ TEST(DocumentFile, NewerRecordVersionsAreRefusedAndOlderThanOneIsBadSchema) {
   static constexpr size_t OneBlockFile::*kOuter = nullptr;
   const Case cases[] = {
       {"outer", kOuter, 4, ArchiveException::kNewerVersion},
+      {"outer", kOuter, 1000, ArchiveException::kNewerVersion},
+      {"outer", kOuter, 1001, ArchiveException::kForeignData},
       {"outer", kOuter, 0, ArchiveException::kBadSchema},
       {"book", &OneBlockFile::bookVersionAt, 34, ArchiveException::kNewerVersion},
       {"book", &OneBlockFile::bookVersionAt, 0, ArchiveException::kBadSchema},

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -473,6 +474,48 @@ TEST_F(LifecycleTest, ANewerFileGetsItsOwnMessageAndChangesNothing) {
   EXPECT_EQ(ReadText(Book()), newer);
   EXPECT_EQ(FirstText(), u"current");
   EXPECT_TRUE(doc.pathName.empty());
+}
+
+// The first four bytes of a document are its record version: one a later
+// program may write gets the newer-version message; a text file, or any
+// file whose bytes read as a version far beyond that, is said not to be a
+// document at all. Each open changes neither the file nor the book.
+TEST_F(LifecycleTest, AFileThatIsNotADocumentIsSaidToBeNone) {
+  const auto versionBytes = [](int32_t version) {
+    auto archive = platform::Archive::ForStoring();
+    archive.WriteI32(version);
+    archive.WriteI32(1);
+    return std::string(archive.Buffer().begin(), archive.Buffer().end());
+  };
+  const std::u16string notADocument =
+      u"\"Book.qfk\" is not a Quillfern document and cannot be opened.\n\nThe file has not been changed.";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string message;
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {"text", "Chapter One\r\n\r\nIt was a dark night.\r\n", notADocument, MessageIcon::kWarning},
+      {"version 1001", versionBytes(1001), notADocument, MessageIcon::kWarning},
+      {"version 1000", versionBytes(1000), CBrindlecastDoc::FormatNewerVersionMessage(Book()), MessageIcon::kWarning},
+      {"bytes 00 00 00 80", versionBytes(std::numeric_limits<int32_t>::min()),
+       u"Failed to open document.\n\nBad document record version -2147483648.", MessageIcon::kError},
+      {"empty", "", u"Failed to open document.\n\nUnexpected end of file at byte 0.", MessageIcon::kError},
+  };
+  SetText(u"current");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(Book(), c.bytes);
+    host.messages.clear();
+    EXPECT_FALSE(doc.OnOpenDocument(Book()));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, c.message);
+    EXPECT_EQ(host.messages[0].second, c.icon);
+    EXPECT_EQ(ReadText(Book()), c.bytes);
+    EXPECT_EQ(FirstText(), u"current");
+    EXPECT_TRUE(doc.pathName.empty());
+  }
 }
 
 TEST(DocumentLifecycleNames, NewerVersionMessageShowsTheFileName) {
