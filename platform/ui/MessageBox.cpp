@@ -1,7 +1,8 @@
-// Message boxes over wxMessageDialog.
+// Message boxes over wxMessageDialog; the alert sound over the display's bell.
 #include "platform/ui/MessageBox.h"
 
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <utility>
 
@@ -12,6 +13,11 @@ namespace {
 
 MessageBoxResponder& Responder() {
   static MessageBoxResponder responder;
+  return responder;
+}
+
+MessageBeepResponder& BeepResponder() {
+  static MessageBeepResponder responder;
   return responder;
 }
 
@@ -80,6 +86,18 @@ bool AskYesNoWarning(wxWindow* parent, std::u16string_view question) {
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
   return std::exchange(Responder(), std::move(responder));
+}
+
+void MessageBeep(MessageIcon icon) {
+  if (const auto& responder = BeepResponder()) {
+    responder(icon);
+    return;
+  }
+  wxBell();  // one sound for every kind
+}
+
+MessageBeepResponder SetMessageBeepResponder(MessageBeepResponder responder) {
+  return std::exchange(BeepResponder(), std::move(responder));
 }
 
 }  // namespace platform::ui
