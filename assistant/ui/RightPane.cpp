@@ -653,13 +653,7 @@ void CRightPane::SelectRangeInProse(std::uint32_t blockId, int start, int end) {
   editor->SetFocus();
 }
 
-bool CRightPane::PasteIntoProse() {
-  wxStyledTextCtrl* editor = prose_->editor;
-  const int start = editor->GetSelectionStart();
-  if (!::ui::PasteClipboardText(editor)) return false;
-  checks_->FixPastedRange(start, editor->GetCurrentPos());
-  return true;
-}
+bool CRightPane::PasteIntoProse() { return checks_->PasteClipboard(); }
 
 void CRightPane::SetSpellChecker(language::SpellChecker* checker) {
   spellChecker_ = checker;
