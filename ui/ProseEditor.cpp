@@ -46,9 +46,13 @@ std::u16string GetEditorText(const CThemedScintillaCtrl* container) {
 bool PasteClipboardText(wxStyledTextCtrl* editor) {
   if (!editor || !editor->CanPaste()) return false;
   const std::optional<std::u16string> clip = platform::ui::GetClipboardText();
-  if (!clip || clip->empty()) return false;
-  const std::string utf8 = platform::Utf16ToUtf8(text::NormalizeSpaceCharacters(*clip));
-  editor->ReplaceSelectionRaw(utf8.c_str());
+  return clip && PasteText(*editor, *clip);
+}
+
+bool PasteText(wxStyledTextCtrl& editor, std::u16string_view text) {
+  if (text.empty() || editor.GetReadOnly()) return false;
+  const std::string utf8 = platform::Utf16ToUtf8(text::NormalizeSpaceCharacters(text));
+  editor.ReplaceSelectionRaw(utf8.c_str());
   return true;
 }
 

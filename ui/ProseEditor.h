@@ -25,6 +25,9 @@ std::u16string GetEditorText(const CThemedScintillaCtrl* container);
 // Replaces the selection with the clipboard's text after the space clean-up;
 // false when nothing was pasted.
 bool PasteClipboardText(wxStyledTextCtrl* editor);
+// Replaces the selection with `text` after the space clean-up, as a paste
+// does; false when the text is empty or the editor read-only.
+bool PasteText(wxStyledTextCtrl& editor, std::u16string_view text);
 void ApplyEditorTheme(CThemedScintillaCtrl* container, const ThemePalette& palette, ThemeIndex theme);
 void SetupSpellingIndicator(CThemedScintillaCtrl* container, ThemeIndex theme);
 // Draws `cue` at `at` over the editor while it holds no text, in the 10 pt

@@ -13,6 +13,7 @@
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "ui/ProseEditor.h"
@@ -285,8 +286,14 @@ void AddEditCommands(CommandTable& table) {
              }});
   table.Add({kCmdFindNext, u"Find Next\tF3", ItemKind::kNormal, [](CMainFrame& f) {
                blockview::ui::CBlockPane* pane = Pane(f);
-               const bool found = pane->FindState().findText.empty() ? pane->ShowFindDialog() : pane->FindNext(false);
-               if (found) f.View()->FindNextInProseEditor();
+               if (pane->FindState().findText.empty()) {
+                 // The dialog sounds its own alert when its search finds nothing.
+                 if (pane->ShowFindDialog()) f.View()->FindNextInProseEditor();
+               } else if (pane->FindNext(false)) {
+                 f.View()->FindNextInProseEditor();
+               } else {
+                 platform::ui::MessageBeep(platform::ui::MessageIcon::kInformation);
+               }
                pane->SetFocus();
              }});
   table.Add({kCmdEditReplace, u"Replace...\tCtrl+H", ItemKind::kNormal, [](CMainFrame& f) {

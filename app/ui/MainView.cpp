@@ -46,6 +46,7 @@
 #include "platform/ui/UiMailbox.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
+#include "ui/ProseEditor.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
@@ -314,18 +315,20 @@ std::vector<std::uint32_t> CBrindlecastView::SelectedBlockIds() const {
 void CBrindlecastView::FindNextInProseEditor() {
   const blockview::BlockFindState& find = blockPane_->FindState();
   const std::uint32_t block = find.lastMatchBlockId;
-  if (block == 0 || find.lastMatchPos < 0 || find.lastMatchLength == 0) return;
+  if (block == 0 || find.lastMatchPos < 0 || find.lastMatchLength <= 0) return;
   if (block != doc_.book.selectedBlockId || rightPane_->CurrentBlockId() != block) return;
   const BookBlock* found = doc_.book.FindBlock(block);
   if (!found || found->liveIndex != found->editIndex) return;
-  wxStyledTextCtrl* editor = rightPane_->Prose()->editor;
-  if (editor->GetLength() == 0) return;
-  const wxString wanted = platform::ui::ToWx(find.findText);
-  const int at = editor->FindText(0, editor->GetLength(), wanted, find.matchCase ? wxSTC_FIND_MATCHCASE : 0);
-  if (at < 0) return;
-  editor->SetSelection(at, at + static_cast<int>(wanted.utf8_str().length()));
-  editor->EnsureCaretVisible();
-  editor->SetFocus();
+  // The editor shows the live text the block view searched: the match is the
+  // same stretch of it, turned from UTF-16 units into the editor's bytes.
+  const std::u16string text = ::ui::GetEditorText(rightPane_->Prose());
+  const auto position = static_cast<size_t>(find.lastMatchPos);
+  const auto length = static_cast<size_t>(find.lastMatchLength);
+  if (position > text.size() || length > text.size() - position) return;
+  const std::u16string_view shown(text);
+  const auto start = static_cast<int>(platform::Utf16ToUtf8(shown.substr(0, position)).size());
+  const auto end = start + static_cast<int>(platform::Utf16ToUtf8(shown.substr(position, length)).size());
+  rightPane_->SelectRangeInProse(block, start, end);
 }
 
 bool CBrindlecastView::PrintEditorsCopy(bool preview) {

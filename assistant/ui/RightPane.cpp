@@ -18,6 +18,7 @@
 #include "language/ui/ProseSynonymTools.h"
 #include "language/ui/QuoteIndicators.h"
 #include "platform/SettingsStore.h"
+#include "platform/TimingTrace.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
@@ -183,6 +184,7 @@ void CRightPane::CreateChildren() {
   checks_ = std::make_unique<language::ui::ProseEditorChecks>(*prose_->editor, settings_);
   checks_->typingSuppressed = [this] { return suppressProseSync_; };
   checks_->beforeBookEdit = [this] { FlushPendingEditorSync(); };
+  checks_->spellingTimerSection = "RightPane::SpellCheckTimer";
   for (auto [editor, key] : {std::pair{prompt_, u"PromptZoom"}, std::pair{result_, u"ResultZoom"}}) {
     editor->editor->Bind(wxEVT_STC_ZOOM, [this, editor, key](wxStyledTextEvent& event) {
       event.Skip();
@@ -398,6 +400,7 @@ const BookBlock* CRightPane::SelectedBlock() const {
 }
 
 void CRightPane::RefreshFromDocument(bool force) {
+  platform::ScopedTiming timing("RightPane::RefreshFromDocument");
   FlushPendingEditorSync();
   const BookBlock* block = SelectedBlock();
   const bool usable = block && !block->IsPicture() && block->editIndex < block->versions.size();
@@ -476,6 +479,7 @@ void CRightPane::OnProseModified(wxStyledTextEvent& event) {
   event.Skip();
   if (suppressProseSync_ || !doc_ || currentBlockId_ == 0) return;
   if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
+  platform::ScopedTiming timing("RightPane::OnEditor1Modified");
   pending_.active = true;
   pending_.blockId = currentBlockId_;
   pending_.versionId = currentVersionId_;
@@ -499,6 +503,7 @@ void CRightPane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
 void CRightPane::ScheduleResultDiff() { diffTimer_.StartOnce(kDiffDelayMs); }
 
 void CRightPane::OnDiffTimer(wxTimerEvent&) {
+  platform::ScopedTiming timing("RightPane::ResultDiffTimer");
   diffTimer_.Stop();
   UpdateResultDiff();
 }
@@ -533,6 +538,7 @@ void CRightPane::ClearResultDiff() {
 
 void CRightPane::FlushPendingEditorSync() {
   if (!pending_.active) return;
+  platform::ScopedTiming timing("RightPane::FlushPendingEditorSync");
   syncTimer_.Stop();
   PendingSync sync = std::move(pending_);
   pending_ = PendingSync{};
@@ -653,13 +659,7 @@ void CRightPane::SelectRangeInProse(std::uint32_t blockId, int start, int end) {
   editor->SetFocus();
 }
 
-bool CRightPane::PasteIntoProse() {
-  wxStyledTextCtrl* editor = prose_->editor;
-  const int start = editor->GetSelectionStart();
-  if (!::ui::PasteClipboardText(editor)) return false;
-  checks_->FixPastedRange(start, editor->GetCurrentPos());
-  return true;
-}
+bool CRightPane::PasteIntoProse() { return checks_->PasteClipboard(); }
 
 void CRightPane::SetSpellChecker(language::SpellChecker* checker) {
   spellChecker_ = checker;
@@ -768,6 +768,7 @@ void CRightPane::OnSize(wxSizeEvent& event) {
 }
 
 void CRightPane::OnPaint(wxPaintEvent&) {
+  platform::ScopedTiming timing("RightPane::OnPaint");
   wxPaintDC dc(this);
   dc.SetBackground(wxBrush(::ui::ToWxColour(palette_.StripBack)));
   dc.Clear();

@@ -1,12 +1,11 @@
 // Find and replace in the block pane: the keys, the two dialogs, the next
 // match with its highlight and the scroll that brings it into view.
-#include <wx/utils.h>
-
 #include <algorithm>
 
 #include "blockview/ui/BlockFindDialogs.h"
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
+#include "platform/ui/MessageBox.h"
 
 namespace blockview::ui {
 
@@ -21,7 +20,7 @@ bool CBlockPane::HandleFindKey(const wxKeyEvent& event) {
   if (findState_.findText.empty()) {
     ShowFindDialog();
   } else if (!FindNext(false)) {
-    wxBell();
+    platform::ui::MessageBeep(platform::ui::MessageIcon::kInformation);
   }
   return true;
 }
@@ -29,7 +28,7 @@ bool CBlockPane::HandleFindKey(const wxKeyEvent& event) {
 bool CBlockPane::ShowFindDialog() {
   if (!ShowFindInBlocksDialog(this, themeNumber, palette, findState_)) return false;
   if (FindNext(true)) return true;
-  wxBell();
+  platform::ui::MessageBeep(platform::ui::MessageIcon::kInformation);
   return false;
 }
 

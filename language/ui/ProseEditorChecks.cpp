@@ -7,12 +7,17 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "document/BrindlecastDoc.h"
 #include "language/SpellChecker.h"
 #include "language/ui/QuoteIndicators.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
+#include "platform/TimingTrace.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/WxText.h"
+#include "ui/ProseEditor.h"
 
 namespace language::ui {
 
@@ -21,6 +26,8 @@ ProseEditorChecks::ProseEditorChecks(wxStyledTextCtrl& editor, platform::ISettin
   SetProseWordCharacters(editor_);
   editor_.Bind(wxEVT_STC_MODIFIED, &ProseEditorChecks::OnModified, this);
   editor_.Bind(wxEVT_STC_CHARADDED, &ProseEditorChecks::OnCharAdded, this);
+  editor_.Bind(wxEVT_STC_CLIPBOARD_PASTE, &ProseEditorChecks::OnEditorPaste, this);
+  editor_.Bind(wxEVT_MIDDLE_UP, &ProseEditorChecks::OnMiddleUp, this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { if (EditorLives()) RunSpellingTimer(); }, spellTimer_.GetId());
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { if (EditorLives()) RecheckQuoteMarks(); }, quoteTimer_.GetId());
 }
@@ -30,6 +37,8 @@ ProseEditorChecks::~ProseEditorChecks() {
   quoteTimer_.Stop();
   editor_.Unbind(wxEVT_STC_MODIFIED, &ProseEditorChecks::OnModified, this);
   editor_.Unbind(wxEVT_STC_CHARADDED, &ProseEditorChecks::OnCharAdded, this);
+  editor_.Unbind(wxEVT_STC_CLIPBOARD_PASTE, &ProseEditorChecks::OnEditorPaste, this);
+  editor_.Unbind(wxEVT_MIDDLE_UP, &ProseEditorChecks::OnMiddleUp, this);
 }
 
 void ProseEditorChecks::SetSpellChecker(SpellChecker* checker) {
@@ -74,6 +83,8 @@ void ProseEditorChecks::RecheckSpelling() {
 }
 
 void ProseEditorChecks::RunSpellingTimer() {
+  std::optional<platform::ScopedTiming> timing;
+  if (spellingTimerSection) timing.emplace(spellingTimerSection);
   spellTimer_.Stop();
   if (SpellingReady() && blockId_ != 0) {
     if (fullRecheckPending_) {
@@ -116,8 +127,33 @@ void ProseEditorChecks::OnCharAdded(wxStyledTextEvent& event) {
   QuoteMarks::OnCharAdded(editor_, *doc_, blockId_, event.GetKey());
 }
 
-void ProseEditorChecks::FixPastedRange(int start, int end) {
-  if (doc_ && blockId_ != 0) QuoteMarks::FixRange(editor_, *doc_, blockId_, start, end);
+bool ProseEditorChecks::PasteClipboard() {
+  if (!editor_.CanPaste()) return false;
+  const std::optional<std::u16string> clip = platform::ui::GetClipboardText();
+  return clip && PasteText(*clip);
+}
+
+void ProseEditorChecks::OnEditorPaste(wxStyledTextEvent& event) {
+  // The editor has cleared the selection inside its undo action and inserts
+  // what the event holds when it returns: nothing, as the text went in here.
+  const std::u16string text = platform::ui::FromWx(event.GetString());
+  event.SetString(wxString());
+  PasteText(text);
+}
+
+void ProseEditorChecks::OnMiddleUp(wxMouseEvent& event) {
+  // In place of the editor's own paste of the primary selection at the click.
+  editor_.GotoPos(editor_.PositionFromPoint(event.GetPosition()));
+  if (const std::optional<std::u16string> text = platform::ui::GetPrimarySelectionText()) PasteText(*text);
+}
+
+bool ProseEditorChecks::PasteText(std::u16string_view text) {
+  editor_.BeginUndoAction();
+  const int start = editor_.GetSelectionStart();
+  const bool pasted = ::ui::PasteText(editor_, text);
+  if (pasted && doc_ && blockId_ != 0) QuoteMarks::FixRange(editor_, *doc_, blockId_, start, editor_.GetCurrentPos());
+  editor_.EndUndoAction();
+  return pasted;
 }
 
 void ProseEditorChecks::AppendMenuSections(wxMenu& menu, int position) {

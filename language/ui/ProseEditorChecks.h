@@ -1,11 +1,11 @@
 // The spelling and quote-mark upkeep of one prose editor that shows a
 // block: squiggles re-marked over the changed lines after typing (the whole
 // text after a load), quote indicators rechecked after a pause, typed
-// quotes turned curly, the quotes of a paste, and the quote and spelling
+// quotes turned curly, the quotes of every paste, and the quote and spelling
 // sections of the editor's context menu with their commands.
 //
 // UI thread only. The hosting pane owns it beside the editor, tells it what
-// the editor shows, and calls it from its paste and context menu.
+// the editor shows, and calls it from its Paste commands and context menu.
 #pragma once
 
 #include <wx/event.h>
@@ -52,8 +52,12 @@ class ProseEditorChecks : public wxEvtHandler {
   // reloaded).
   void RecheckSpelling();
   void RecheckQuoteMarks();
-  // Curls the quotes of a paste that covered bytes `start` to `end`.
-  void FixPastedRange(int start, int end);
+  // Pastes the clipboard's text over the selection, after the space
+  // clean-up and with its quotes curled where their direction is certain, as
+  // one undo action; false when nothing was pasted. The editor's own pastes
+  // (its keys, and a middle click with the primary selection) take the same
+  // way.
+  bool PasteClipboard();
 
   // The quote section, "Flip this mark" and the spelling section for the
   // text at `position` (kept for RunMenuCommand).
@@ -63,6 +67,8 @@ class ProseEditorChecks : public wxEvtHandler {
   bool RunMenuCommand(int id);
 
   bool SpellingReady() const;
+  // The timing trace's name for the spelling timer's work; untimed when null.
+  const char* spellingTimerSection = nullptr;
   // While true (the host is loading text) typed characters are left alone.
   std::function<bool()> typingSuppressed;
   // Called before a command changes the book, so typing still waiting is
@@ -84,6 +90,11 @@ class ProseEditorChecks : public wxEvtHandler {
  private:
   void OnModified(wxStyledTextEvent& event);
   void OnCharAdded(wxStyledTextEvent& event);
+  // The editor's own paste, about to insert the event's text.
+  void OnEditorPaste(wxStyledTextEvent& event);
+  void OnMiddleUp(wxMouseEvent& event);
+  // The way every paste takes: `text` over the selection, its quotes fixed.
+  bool PasteText(std::u16string_view text);
   bool ShowQuoteMarks() const;
   bool EditorLives() const;
   void ShowStatus(std::u16string_view text);

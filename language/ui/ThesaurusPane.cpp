@@ -413,13 +413,7 @@ bool CThesaurusPane::HasEditorFocus() const {
   return false;
 }
 
-bool CThesaurusPane::PasteIntoEditor() {
-  wxStyledTextCtrl* e = editor_->editor;
-  const int start = e->GetSelectionStart();
-  if (!::ui::PasteClipboardText(e)) return false;
-  checks_->FixPastedRange(start, e->GetCurrentPos());
-  return true;
-}
+bool CThesaurusPane::PasteIntoEditor() { return checks_->PasteClipboard(); }
 
 void CThesaurusPane::RecheckSpelling() { checks_->RecheckSpelling(); }
 void CThesaurusPane::RecheckQuotes() { checks_->RecheckQuoteMarks(); }

@@ -93,4 +93,15 @@ std::optional<std::u16string> GetClipboardText(ClipboardTextFailure* failure) {
   return FromWx(data.GetText());
 }
 
+std::optional<std::u16string> GetPrimarySelectionText() {
+#ifdef __WXGTK__
+  wxTheClipboard->UsePrimarySelection(true);
+  std::optional<std::u16string> text = GetClipboardText();
+  wxTheClipboard->UsePrimarySelection(false);
+  return text;
+#else
+  return std::nullopt;
+#endif
+}
+
 }  // namespace platform::ui

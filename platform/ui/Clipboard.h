@@ -48,4 +48,9 @@ enum class ClipboardTextFailure { kNone, kNotOpened, kNoText, kNotRead };
 // when one is given.
 std::optional<std::u16string> GetClipboardText(ClipboardTextFailure* failure = nullptr);
 
+// The text of the primary selection, the text last selected anywhere that a
+// middle click pastes on X11 and Wayland desktops; nothing where there is no
+// such selection or it holds no text.
+std::optional<std::u16string> GetPrimarySelectionText();
+
 }  // namespace platform::ui

@@ -1,10 +1,11 @@
 // Message boxes over wx's own message dialog: GTK 3's message dialog shows
 // no icon for its message type, so the information, warning, error and
-// question icons would all be lost.
+// question icons would all be lost. The alert sound goes to the display's bell.
 #include "platform/ui/MessageBox.h"
 
-#include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <utility>
 
@@ -15,6 +16,11 @@ namespace {
 
 MessageBoxResponder& Responder() {
   static MessageBoxResponder responder;
+  return responder;
+}
+
+MessageBeepResponder& BeepResponder() {
+  static MessageBeepResponder responder;
   return responder;
 }
 
@@ -83,6 +89,18 @@ bool AskYesNoWarning(wxWindow* parent, std::u16string_view question) {
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
   return std::exchange(Responder(), std::move(responder));
+}
+
+void MessageBeep(MessageIcon icon) {
+  if (const auto& responder = BeepResponder()) {
+    responder(icon);
+    return;
+  }
+  wxBell();  // one sound for every kind
+}
+
+MessageBeepResponder SetMessageBeepResponder(MessageBeepResponder responder) {
+  return std::exchange(BeepResponder(), std::move(responder));
 }
 
 }  // namespace platform::ui

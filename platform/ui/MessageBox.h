@@ -1,6 +1,6 @@
 // Modal message boxes with the Windows button sets and answers the program's
-// commands expect. Tests install a responder that answers without a person
-// and records what was asked.
+// commands expect, and the alert sound of a command that found nothing. Tests
+// install responders that answer without a person and record what was asked.
 #pragma once
 
 #include <functional>
@@ -42,5 +42,14 @@ bool AskYesNoWarning(wxWindow* parent, std::u16string_view question);
 // Replaces the dialog with `responder` until reset with an empty function;
 // returns the responder it replaces.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+
+using MessageBeepResponder = std::function<void(MessageIcon)>;
+
+// Sounds the desktop's alert for a message of kind `icon`, without a box.
+void MessageBeep(MessageIcon icon);
+
+// Takes the alert in place of the sound until reset with an empty function;
+// returns the responder it replaces.
+MessageBeepResponder SetMessageBeepResponder(MessageBeepResponder responder);
 
 }  // namespace platform::ui

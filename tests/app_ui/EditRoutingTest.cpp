@@ -13,7 +13,9 @@
 #include "blockview/ui/BlockFindDialogs.h"
 #include "blockview/ui/BlockPane.h"
 #include "llm/ui/PromptFlowEditorPane.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
@@ -189,4 +191,42 @@ TEST(EditRouting, FindKeysInTheBlockViewSelectTheMatchInTheEditor) {
   EXPECT_EQ(platform::ui::FromWx(editor->GetText()), u"The year turned.");
   EXPECT_EQ(platform::ui::FromWx(editor->GetSelectedText()), u"year");
   EXPECT_EQ(editor->GetSelectionStart(), 4);
+}
+
+// Find and Find Next select in the writing pane's editor the match the block
+// view found, not an earlier one of the same text, where characters before it
+// take more than one byte in the editor; Find Next that finds nothing more
+// sounds the information alert.
+TEST(EditRouting, FindCommandsSelectTheBlockViewsMatchInTheEditor) {
+  const std::u16string text = u"It was late in the year \u2014 and the year turned cold.";
+  testsupport::CommandWindow w({u"The Orchard", text.c_str()}, 0, wxSize(1200, 800));
+  w.ShowBook();
+  const testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner> dialogs(
+      [](::ui::CUniversalUXInputDlg& dialog) {
+        dialog.FindField(u"find")->value = u"year";
+        return int(wxID_OK);
+      });
+  std::vector<platform::ui::MessageIcon> beeps;
+  const testing_support::ResponderGuard<platform::ui::MessageBeepResponder, &platform::ui::SetMessageBeepResponder>
+      alerts([&beeps](platform::ui::MessageIcon icon) { beeps.push_back(icon); });
+  wxStyledTextCtrl* editor = w.frame->View()->RightPane()->Prose()->editor;
+  // The editor's byte position of UTF-16 offset `offset` of the text.
+  const auto byteAt = [&text](size_t offset) { return int(platform::Utf16ToUtf8(text.substr(0, offset)).size()); };
+  const size_t first = text.find(u"year");
+  const size_t second = text.find(u"year", first + 1);
+
+  w.Run(kCmdEditFind);
+  EXPECT_EQ(w.Doc().book.selectedBlockId, w.Block(1).id);
+  EXPECT_EQ(editor->GetSelectionStart(), byteAt(first));
+  EXPECT_EQ(editor->GetSelectionEnd(), byteAt(first + 4));
+
+  w.Run(kCmdFindNext);
+  EXPECT_EQ(editor->GetSelectionStart(), byteAt(second));
+  EXPECT_EQ(editor->GetSelectionEnd(), byteAt(second + 4));
+  EXPECT_EQ(platform::ui::FromWx(editor->GetSelectedText()), u"year");
+  EXPECT_TRUE(beeps.empty());
+
+  w.Run(kCmdFindNext);
+  EXPECT_EQ(beeps, std::vector<platform::ui::MessageIcon>{platform::ui::MessageIcon::kInformation});
+  EXPECT_EQ(editor->GetSelectionStart(), byteAt(second));
 }

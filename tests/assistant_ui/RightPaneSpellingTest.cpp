@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "assistant/ui/RightPane.h"
 #include "document/BrindlecastDoc.h"
@@ -330,6 +331,62 @@ TEST_F(RightPaneSpellingTest, PasteCurlsOnlyThePastedRange) {
   wxTheClipboard->Close();
   ASSERT_TRUE(pane->PasteIntoProse());
   EXPECT_EQ(Text(), "Keep \"this\" as it is. She said \xE2\x80\x9Cno\xE2\x80\x9D and didn\xE2\x80\x99t.");
+}
+
+// Every way of pasting into the editor curls the pasted quotes, and one undo
+// takes the whole paste back: the editor's own keys, the context menu, the
+// Edit menu's Paste and a middle click with the primary selection.
+TEST_F(RightPaneSpellingTest, EveryWayOfPastingCurlsThePastedQuotes) {
+  const wxString pasted = "She said \"no\" and didn't.";
+  const auto putText = [](bool primary, const wxString& text) {
+    wxTheClipboard->UsePrimarySelection(primary);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+    wxTheClipboard->UsePrimarySelection(false);
+  };
+  const auto key = [this](int code, bool control, bool shift) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = code;
+    event.m_controlDown = control;
+    event.m_shiftDown = shift;
+    event.SetEventObject(&Editor());
+    Editor().GetEventHandler()->ProcessEvent(event);
+  };
+  struct Way {
+    const char* name;
+    bool primary;  // the text is the primary selection, the clipboard holds another
+    std::function<void()> paste;
+  };
+  const Way ways[] = {
+      {"Ctrl+V", false, [&] { key('V', true, false); }},
+      {"Shift+Insert", false, [&] { key(WXK_INSERT, false, true); }},
+      {"the context menu", false,
+       [&] { RightClick(Editor().GetLength(), [](wxMenu& menu) { menu.SendEvent(wxID_PASTE); }); }},
+      {"the Edit menu", false, [&] { EXPECT_TRUE(pane->PasteIntoProse()); }},
+      {"a middle click", true,
+       [&] {
+         wxStyledTextCtrl& editor = Editor();
+         const wxPoint end = editor.PointFromPosition(editor.GetLength());
+         wxMouseEvent click(wxEVT_MIDDLE_UP);
+         click.SetPosition(wxPoint(end.x + 20, end.y + editor.TextHeight(0) / 2));
+         click.SetEventObject(&editor);
+         editor.GetEventHandler()->ProcessEvent(click);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Show(u"Keep \"this\" as it is. ");
+    Editor().SetFocus();
+    Editor().DocumentEnd();
+    putText(false, way.primary ? wxString("the clipboard") : pasted);
+    if (way.primary) putText(true, pasted);
+    way.paste();
+    EXPECT_EQ(Text(), "Keep \"this\" as it is. She said \xE2\x80\x9Cno\xE2\x80\x9D and didn\xE2\x80\x99t.");
+    EXPECT_EQ(Editor().GetCurrentPos(), Editor().GetLength());
+    Editor().Undo();
+    EXPECT_EQ(Text(), "Keep \"this\" as it is. ");
+  }
 }
 
 // A paste changes the pasted marks by the book's quote rule, as every other

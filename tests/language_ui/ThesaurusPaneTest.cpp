@@ -25,6 +25,7 @@
 #include "language/ui/ProseSynonymTools.h"
 #include "language/ui/SynonymSheetWnd.h"
 #include "language/ui/WordSpaceWnd.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/SettingsStore.h"
@@ -107,6 +108,19 @@ TEST_F(ThesaurusPaneTest, CaretInAWordFillsTheSheetAndEnterReplacesItWithItsCase
   ASSERT_TRUE(testsupport::WaitUntil("the typing reaches the document", [this] {
     return doc.book.FindBlock(blockId)->versions[0].text.str() == u"The Quick fox ran.";
   }));
+}
+
+// The editor's own paste key curls the pasted quotes, as its Paste commands do.
+TEST_F(ThesaurusPaneTest, CtrlVCurlsThePastedQuotes) {
+  Editor().SetFocus();
+  Editor().DocumentEnd();
+  ASSERT_TRUE(platform::ui::PutClipboardText(u" He said \"go\"."));
+  wxKeyEvent event(wxEVT_KEY_DOWN);
+  event.m_keyCode = 'V';
+  event.m_controlDown = true;
+  event.SetEventObject(&Editor());
+  Editor().GetEventHandler()->ProcessEvent(event);
+  EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Quick fox ran. He said \u201Cgo\u201D.");
 }
 
 TEST_F(ThesaurusPaneTest, AWordCapturedInTheWritingPaneIsLookedUpWhereItStands) {
