@@ -19,6 +19,25 @@ namespace {
 
 bool Usable(const CThemedScintillaCtrl* container) { return container && container->editor; }
 
+// `text` with every line end (CR LF, CR or LF) written as the editor's own,
+// as the editor converts what it pastes itself.
+std::u16string WithEditorLineEnds(const wxStyledTextCtrl& editor, std::u16string_view text) {
+  const std::u16string_view end = editor.GetEOLMode() == wxSTC_EOL_CRLF ? u"\r\n"
+                                  : editor.GetEOLMode() == wxSTC_EOL_CR ? u"\r"
+                                                                        : u"\n";
+  std::u16string converted;
+  converted.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') {
+      converted.push_back(text[i]);
+      continue;
+    }
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    converted.append(end);
+  }
+  return converted;
+}
+
 }  // namespace
 
 void SetEditorText(CThemedScintillaCtrl* container, std::u16string_view text) {
@@ -51,7 +70,9 @@ bool PasteClipboardText(wxStyledTextCtrl* editor) {
 
 bool PasteText(wxStyledTextCtrl& editor, std::u16string_view text) {
   if (text.empty() || editor.GetReadOnly()) return false;
-  const std::string utf8 = platform::Utf16ToUtf8(text::NormalizeSpaceCharacters(text));
+  std::u16string cleaned = text::NormalizeSpaceCharacters(text);
+  if (editor.GetPasteConvertEndings()) cleaned = WithEditorLineEnds(editor, cleaned);
+  const std::string utf8 = platform::Utf16ToUtf8(cleaned);
   editor.ReplaceSelectionRaw(utf8.c_str());
   return true;
 }

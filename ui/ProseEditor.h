@@ -26,7 +26,8 @@ std::u16string GetEditorText(const CThemedScintillaCtrl* container);
 // false when nothing was pasted.
 bool PasteClipboardText(wxStyledTextCtrl* editor);
 // Replaces the selection with `text` after the space clean-up, as a paste
-// does; false when the text is empty or the editor read-only.
+// does, its line ends written as the editor's own when the editor converts
+// pasted line ends; false when the text is empty or the editor read-only.
 bool PasteText(wxStyledTextCtrl& editor, std::u16string_view text);
 void ApplyEditorTheme(CThemedScintillaCtrl* container, const ThemePalette& palette, ThemeIndex theme);
 void SetupSpellingIndicator(CThemedScintillaCtrl* container, ThemeIndex theme);

@@ -223,3 +223,17 @@ TEST(ProseEditor, ClipboardPasteCleansSpaces) {
   EXPECT_FALSE(PasteClipboardText(nullptr));
   EXPECT_EQ(GetEditorText(f.box), u"ax yzb");
 }
+
+// Text pasted from a menu or the primary selection takes the editor's line
+// ends, as the editor's own paste gives them.
+TEST(ProseEditor, PastedLineEndsBecomeTheEditorsOwn) {
+  EditorFixture f;
+  SetEditorText(f.box, u"ab");
+  f.box->editor->SetSelection(1, 1);
+  EXPECT_TRUE(PasteText(*f.box->editor, u"one\r\ntwo\rthree\nfour\r"));
+  EXPECT_EQ(GetEditorText(f.box), u"aone\ntwo\nthree\nfour\nb");
+  f.box->editor->SetPasteConvertEndings(false);
+  f.box->editor->SetSelection(0, 0);
+  EXPECT_TRUE(PasteText(*f.box->editor, u"x\r\n"));
+  EXPECT_EQ(GetEditorText(f.box).substr(0, 3), u"x\r\n");
+}
