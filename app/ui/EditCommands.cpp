@@ -279,12 +279,16 @@ void AddEditCommands(CommandTable& table) {
              [](CMainFrame& f) { return EnabledIf(CanPasteReplacingPicture(f)); }, u"Ctrl+Shift+V"});
   table.Add({kCmdEditSelectAll, u"Select &All\tCtrl+A", ItemKind::kNormal, SelectAll,
              [](CMainFrame& f) { return EnabledIf(static_cast<bool>(TextCommandTarget(f))); }});
+  // Find searches the document, so typing not yet written back is written
+  // first: the match it selects in the editor is then the one it found.
   table.Add({kCmdEditFind, u"Find\tCtrl+F", ItemKind::kNormal, [](CMainFrame& f) {
+               f.View()->FlushPendingTyping();
                Pane(f)->SetFocus();
                if (Pane(f)->ShowFindDialog()) f.View()->FindNextInProseEditor();
                Pane(f)->SetFocus();
              }});
   table.Add({kCmdFindNext, u"Find Next\tF3", ItemKind::kNormal, [](CMainFrame& f) {
+               f.View()->FlushPendingTyping();
                blockview::ui::CBlockPane* pane = Pane(f);
                if (pane->FindState().findText.empty()) {
                  // The dialog sounds its own alert when its search finds nothing.

@@ -229,4 +229,13 @@ TEST(EditRouting, FindCommandsSelectTheBlockViewsMatchInTheEditor) {
   w.Run(kCmdFindNext);
   EXPECT_EQ(beeps, std::vector<platform::ui::MessageIcon>{platform::ui::MessageIcon::kInformation});
   EXPECT_EQ(editor->GetSelectionStart(), byteAt(second));
+
+  // Words just typed, not yet written back to the book, are searched too.
+  const std::u16string typed = text + u" A new year.";
+  editor->DocumentEnd();
+  editor->AddText(platform::ui::ToWx(u" A new year."));
+  w.Run(kCmdFindNext);
+  const int third = int(platform::Utf16ToUtf8(typed.substr(0, typed.rfind(u"year"))).size());
+  EXPECT_EQ(editor->GetSelectionStart(), third);
+  EXPECT_EQ(editor->GetSelectionEnd(), third + 4);
 }
