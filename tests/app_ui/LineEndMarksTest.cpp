@@ -54,6 +54,15 @@ ShownEditor InFrame(testsupport::CommandWindow& w, wxStyledTextCtrl* editor) {
   return {editor, nullptr};
 }
 
+// One of the AI Rewrite pane's editors, holding the four lines.
+ShownEditor InRewritePane(testsupport::CommandWindow& w,
+                          ::ui::CThemedScintillaCtrl* (assistant::ui::CRightPane::*which)() const) {
+  w.Run(kCmdTabRewrite);
+  ::ui::CThemedScintillaCtrl* box = (w.frame->View()->RightPane()->*which)();
+  ::ui::SetEditorText(box, kLines);
+  return InFrame(w, box->editor);
+}
+
 const EditorRow kRows[] = {
     {"the Write pane's prose editor, on a block of two paragraphs",
      [](testsupport::CommandWindow& w) {
@@ -62,19 +71,9 @@ const EditorRow kRows[] = {
      },
      true},
     {"the AI Rewrite pane's prompt editor",
-     [](testsupport::CommandWindow& w) {
-       w.Run(kCmdTabRewrite);
-       ::ui::SetEditorText(w.frame->View()->RightPane()->PromptEditor(), kLines);
-       return InFrame(w, w.frame->View()->RightPane()->PromptEditor()->editor);
-     },
-     true},
+     [](testsupport::CommandWindow& w) { return InRewritePane(w, &assistant::ui::CRightPane::PromptEditor); }, true},
     {"the AI Rewrite pane's result editor",
-     [](testsupport::CommandWindow& w) {
-       w.Run(kCmdTabRewrite);
-       ::ui::SetEditorText(w.frame->View()->RightPane()->ResultEditor(), kLines);
-       return InFrame(w, w.frame->View()->RightPane()->ResultEditor()->editor);
-     },
-     true},
+     [](testsupport::CommandWindow& w) { return InRewritePane(w, &assistant::ui::CRightPane::ResultEditor); }, true},
     {"the prompt editor pane",
      [](testsupport::CommandWindow& w) {
        w.Run(kCmdPromptScript);
