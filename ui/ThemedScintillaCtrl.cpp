@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
 #include "ui/WxBridge.h"
@@ -74,6 +75,46 @@ void ShapeProseFaceWithoutLigatures() {
 
 bool ShowWhitespaceSetting() { return showWhitespace; }
 void SetShowWhitespaceSetting(bool on) { showWhitespace = on; }
+
+// The arrow goes just after the last character of each shown line that has
+// a line end (CR, LF and CR LF alike), in the editor's default font at its
+// zoom, centred on the line's height, and within the text area (a line
+// scrolled to the left keeps its arrow off the margins). Drawn during the
+// editor's paint, it reaches only the area the editor has just painted.
+void DrawLineEndMarks(wxStyledTextCtrl& editor, std::optional<ColorRef> colour) {
+  int textLeft = editor.GetMarginLeft();
+  for (int margin = 0; margin <= wxSTC_MAX_MARGIN; ++margin) textLeft += editor.GetMarginWidth(margin);
+  const wxSize client = editor.GetClientSize();
+  if (client.x <= textLeft || client.y <= 0) return;
+  wxClientDC dc(&editor);
+  dc.SetDeviceClippingRegion(wxRect(textLeft, 0, client.x - textLeft, client.y));
+  const int points = std::max(2, editor.StyleGetSize(wxSTC_STYLE_DEFAULT) + editor.GetZoom());
+  dc.SetFont(wxFont(wxFontInfo(points).FaceName(editor.StyleGetFaceName(wxSTC_STYLE_DEFAULT))));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const wxString arrow = platform::ui::ToWx(u"\u21B5");
+  const wxSize mark = dc.GetTextExtent(arrow);
+  // Wrapped lines show several times on screen; each arrow is drawn once.
+  const int firstShown = editor.GetFirstVisibleLine();
+  const int first = editor.DocLineFromVisible(firstShown);
+  const int last = std::min(editor.DocLineFromVisible(firstShown + editor.LinesOnScreen()),
+                            editor.GetLineCount() - 2);  // the last line has no line end
+  for (int line = first; line <= last; ++line) {
+    if (!editor.GetLineVisible(line)) continue;
+    const int end = editor.GetLineEndPosition(line);
+    dc.SetTextForeground(colour ? ToWxColour(*colour) : editor.StyleGetForeground(editor.GetStyleAt(end)));
+    const wxPoint at = editor.PointFromPosition(end);
+    dc.DrawText(arrow, at.x + ScaleForDpi(1), at.y + (editor.TextHeight(line) - mark.y) / 2);
+  }
+}
+
+void ShowLineEndMarks(wxStyledTextCtrl& editor, std::optional<ColorRef> colour) {
+  editor.SetViewEOL(false);
+  editor.Bind(wxEVT_STC_PAINTED, [&editor, colour](wxStyledTextEvent& event) {
+    event.Skip();
+    DrawLineEndMarks(editor, colour);
+  });
+  editor.Refresh(false);
+}
 
 CScrollCornerWnd::CScrollCornerWnd(wxWindow* parent, wxWindowID id) : wxWindow(parent, id) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -240,7 +281,16 @@ void CThemedScintillaCtrl::OnUpdateUi(wxStyledTextEvent& event) {
 
 void CThemedScintillaCtrl::OnPainted(wxStyledTextEvent& event) {
   if ((DisplayLines() > 1) != vertBar->shown) SyncScrollBars();
+  if (lineEndMarks_) DrawLineEndMarks(*editor, lineEndColour_);
   event.Skip();
+}
+
+void CThemedScintillaCtrl::SetLineEndMarks(bool show, std::optional<ColorRef> colour) {
+  editor->SetViewEOL(false);
+  if (show == lineEndMarks_ && colour == lineEndColour_) return;
+  lineEndMarks_ = show;
+  lineEndColour_ = colour;
+  editor->Refresh(false);
 }
 
 void CThemedScintillaCtrl::OnStyleNeeded(wxStyledTextEvent& event) {
@@ -277,10 +327,7 @@ void CThemedScintillaCtrl::ConfigureForProse(int points) {
   for (int margin = 0; margin < 3; ++margin) e->SetMarginWidth(margin, 0);
   const bool ws = ShowWhitespaceSetting();
   e->SetViewWhiteSpace(ws ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
-  e->SetViewEOL(ws);
-  // Line ends keep this editor version's own marks ("LF" in a box): it draws
-  // those at a line end whatever the representation, and a return arrow set
-  // for them would only narrow the box and cut its mark.
+  SetLineEndMarks(ws);
   e->SetUseTabs(false);
   e->SetTabWidth(4);
   e->SetEOLMode(wxSTC_EOL_LF);

@@ -10,6 +10,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <optional>
 
 #include "ui/Color.h"
 #include "ui/ProseLexers.h"
@@ -52,6 +53,12 @@ class CThemedScintillaCtrl : public wxWindow {
   // The container shares ownership, so an owner may attach the same lexer again.
   void AttachLexer(std::shared_ptr<ProseLexer> lexer);
   const std::shared_ptr<ProseLexer>& Lexer() const { return lexer_; }
+  // Shows each line end ("\n", "\r" or "\r\n") as a return arrow drawn
+  // plainly after the line's last character (DrawLineEndMarks), in `colour`
+  // or, without one, in the colour of the text at the line end; `show` false
+  // hides them. ConfigureForProse shows them, without a colour, when the
+  // show-whitespace setting is on.
+  void SetLineEndMarks(bool show, std::optional<ColorRef> colour = std::nullopt);
 
  private:
   void OnSize(wxSizeEvent& event);
@@ -65,9 +72,22 @@ class CThemedScintillaCtrl : public wxWindow {
   int DisplayLines() const;
 
   std::shared_ptr<ProseLexer> lexer_;
+  bool lineEndMarks_ = false;
+  std::optional<ColorRef> lineEndColour_;
   bool selectionColorsSet_ = false;
   ColorRef selectionText_ = 0, selectionBack_ = 0, inactiveSelectionBack_ = 0;
 };
+
+// This editor version draws its own line-end view as "LF" and "CR" boxes
+// whatever representation is set, so line ends are shown with that view off
+// and a return arrow (U+21B5) drawn over the editor after each of its paints:
+// DrawLineEndMarks draws the arrows now, from the editor's painted
+// notification, in `colour` or, without one, in the foreground of each line
+// end's style. ShowLineEndMarks does this for an editor outside the
+// container, configured once: it turns the editor's own view off and draws
+// the arrows after every paint for as long as the editor lives.
+void DrawLineEndMarks(wxStyledTextCtrl& editor, std::optional<ColorRef> colour);
+void ShowLineEndMarks(wxStyledTextCtrl& editor, std::optional<ColorRef> colour = std::nullopt);
 
 // The process-wide show-whitespace setting that ConfigureForProse reads.
 bool ShowWhitespaceSetting();

@@ -120,9 +120,7 @@ void CEditorDlg::Configure() {
   e->SetScrollWidthTracking(true);
   const bool ws = ui::ShowWhitespaceSetting();
   e->SetViewWhiteSpace(ws ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
-  e->SetViewEOL(ws);
-  const wxString arrow = ToWx(u"\u21B5");
-  for (const char* end : {"\n", "\r", "\r\n"}) e->SetRepresentation(wxString::FromAscii(end), arrow);
+  if (ws) ui::ShowLineEndMarks(*e);
   e->SetUseTabs(false);
   e->SetEOLMode(wxSTC_EOL_LF);
   e->SetPasteConvertEndings(true);

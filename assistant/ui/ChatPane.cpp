@@ -149,7 +149,7 @@ void CChatPane::ConfigureEditor(::ui::CThemedScintillaCtrl* editor) {
   editor->ConfigureForProse(10);
   wxStyledTextCtrl* e = editor->editor;
   e->SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
-  e->SetViewEOL(false);
+  editor->SetLineEndMarks(false);
   e->SetMarginLeft(Scaled(8));
   e->SetMarginRight(Scaled(8));
 }

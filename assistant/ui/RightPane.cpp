@@ -606,14 +606,12 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
 }
 
 void CRightPane::ApplyWhitespaceView(bool show) {
-  const wxColour marks = ::ui::ToWxColour(palette_.Accent);
-  const wxColour space = ::ui::ToWxColour(::ui::MixColor(palette_.Accent, 41, palette_.Text, 10));
+  const wxColour space = ::ui::ToWxColour(::ui::MixWeighted(palette_.Accent, 41, palette_.Text, 10));
   for (::ui::CThemedScintillaCtrl* container : {prose_, prompt_, result_}) {
     wxStyledTextCtrl* editor = container->editor;
     editor->SetViewWhiteSpace(show ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
-    editor->SetViewEOL(show);
+    container->SetLineEndMarks(show, palette_.Accent);
     editor->SetWhitespaceForeground(true, space);
-    editor->StyleSetForeground(wxSTC_STYLE_CONTROLCHAR, marks);
   }
 }
 

@@ -70,7 +70,7 @@ void CPromptFlowEditorPane::RecolourAll() { editor_->editor->Colourise(0, -1); }
 void CPromptFlowEditorPane::SetShowWhitespace(bool show) {
   wxStyledTextCtrl* e = editor_->editor;
   e->SetViewWhiteSpace(show ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
-  e->SetViewEOL(show);
+  editor_->SetLineEndMarks(show, palette.Accent);
   e->SetWhitespaceForeground(true, Wx(::ui::MixWeighted(palette.Accent, 41, palette.Text, 10)));
 }
 

@@ -54,7 +54,7 @@ CPromptLogWnd::CPromptLogWnd(wxWindow* owner, platform::ISettingsStore& settings
   wxStyledTextCtrl* e = editor_->editor;
   editor_->ConfigureForProse(10);
   e->SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
-  e->SetViewEOL(false);
+  editor_->SetLineEndMarks(false);
   e->SetMarginLeft(::ui::ScaleForDpi(8));
   e->SetMarginRight(::ui::ScaleForDpi(8));
   e->SetExtraAscent(::ui::ScaleForDpi(1));

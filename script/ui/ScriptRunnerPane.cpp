@@ -3,7 +3,6 @@
 #include "script/ui/ScriptRunnerPane.h"
 
 #include <wx/dcbuffer.h>
-#include <wx/dcclient.h>
 #include <wx/stc/stc.h>
 
 #include <algorithm>
@@ -158,7 +157,6 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
   e->Bind(wxEVT_STC_MODIFIED, &CScriptRunnerPane::OnEditorModified, this);
   e->Bind(wxEVT_STC_CHARADDED, &CScriptRunnerPane::OnEditorCharAdded, this);
   e->Bind(wxEVT_STC_ZOOM, &CScriptRunnerPane::OnEditorZoom, this);
-  e->Bind(wxEVT_STC_PAINTED, &CScriptRunnerPane::OnEditorPainted, this);
   e->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (!HandleEditorKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
   });
@@ -251,48 +249,9 @@ void CScriptRunnerPane::ApplyEditorColours() {
 
 void CScriptRunnerPane::SetShowInvisibles(bool show) {
   wxStyledTextCtrl* e = editor_->editor;
-  showInvisibles_ = show;
   e->SetViewWhiteSpace(show ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
-  // This editor version draws line ends as its own "LF" and "CR" boxes
-  // whatever representation is set, so its marks stay off and
-  // DrawLineEndMarks draws the arrows after each paint.
-  e->SetViewEOL(false);
+  editor_->SetLineEndMarks(show, palette.Accent);
   e->SetWhitespaceForeground(true, Wx(::ui::MixWeighted(palette.Accent, 41, palette.Text, 10)));
-  e->Refresh(false);
-}
-
-void CScriptRunnerPane::OnEditorPainted(wxStyledTextEvent& event) {
-  event.Skip();
-  if (showInvisibles_) DrawLineEndMarks();
-}
-
-// A return arrow in the accent colour just after the last character of each
-// shown line that has a line end (CR, LF or CR LF alike), in the editor's
-// font at its zoom, within the text area (a line scrolled to the left keeps
-// its arrow off the line numbers). Drawn during the editor's paint, it
-// reaches only the area the editor has just painted.
-void CScriptRunnerPane::DrawLineEndMarks() {
-  wxStyledTextCtrl* e = editor_->editor;
-  int textLeft = e->GetMarginLeft();
-  for (int margin = 0; margin <= wxSTC_MAX_MARGIN; ++margin) textLeft += e->GetMarginWidth(margin);
-  const wxSize client = e->GetClientSize();
-  if (client.x <= textLeft || client.y <= 0) return;
-  wxClientDC dc(e);
-  dc.SetDeviceClippingRegion(wxRect(textLeft, 0, client.x - textLeft, client.y));
-  const int points = std::max(2, e->StyleGetSize(wxSTC_STYLE_DEFAULT) + e->GetZoom());
-  dc.SetFont(wxFont(wxFontInfo(points).FaceName(e->StyleGetFaceName(wxSTC_STYLE_DEFAULT))));
-  dc.SetTextForeground(Wx(palette.Accent));
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  const wxString arrow = platform::ui::ToWx(u"\u21B5");
-  const wxSize mark = dc.GetTextExtent(arrow);
-  const int lastLine = e->GetLineCount() - 1;
-  const int firstShown = e->GetFirstVisibleLine();
-  for (int shown = firstShown; shown <= firstShown + e->LinesOnScreen(); ++shown) {
-    const int line = e->DocLineFromVisible(shown);
-    if (line >= lastLine) break;  // the last line has no line end
-    const wxPoint end = e->PointFromPosition(e->GetLineEndPosition(line));
-    dc.DrawText(arrow, end.x + ScaleForDpi(1), end.y + (e->TextHeight(line) - mark.y) / 2);
-  }
 }
 
 void CScriptRunnerPane::ApplyTheme() {

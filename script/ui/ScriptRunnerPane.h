@@ -130,8 +130,6 @@ class CScriptRunnerPane : public wxWindow {
   void OnEditorModified(wxStyledTextEvent& event);
   void OnEditorCharAdded(wxStyledTextEvent& event);
   void OnEditorZoom(wxStyledTextEvent& event);
-  void OnEditorPainted(wxStyledTextEvent& event);
-  void DrawLineEndMarks();
   void OnPaint(wxPaintEvent& event);
   void SaveLastScript();
 
@@ -147,7 +145,6 @@ class CScriptRunnerPane : public wxWindow {
   std::unique_ptr<script::host::ScriptRunSession> session_;
   wxTimer analysisTimer_;
   bool liveAnalysis_ = true;
-  bool showInvisibles_ = false;
   int logHeight_ = 160;
   std::u16string findText_;
   std::filesystem::path scriptPath_;

@@ -12,7 +12,6 @@
 #include <wx/stc/stc.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +21,7 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "script/ScriptEditorStyles.h"
+#include "tests/support/EditorPixels.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/WindowPictures.h"
@@ -301,39 +301,6 @@ TEST(ScriptRunnerPane, DarkThemeRecoloursAndKeepsTheText) {
   EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_run_dark_steel.png"));
 }
 
-// What the screen shows of `line`'s line end in the editor: the pixels from
-// just after its last character over three characters' width and the line's
-// height, counted as near the accent or not.
-struct LineEndCell {
-  int accent = 0;  // pixels nearer the accent than the editor's background
-  int all = 0;
-};
-
-LineEndCell ReadLineEndCell(wxStyledTextCtrl* e, int line, ::ui::ColorRef accent, ::ui::ColorRef back) {
-  const wxPoint end = e->PointFromPosition(e->GetLineEndPosition(line));
-  const wxPoint screen = e->ClientToScreen(end);
-  const int width = 3 * e->TextWidth(wxSTC_STYLE_DEFAULT, "M");
-  const int height = e->TextHeight(line);
-  LineEndCell cell;
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), screen.x, screen.y, width, height);
-  if (!pixbuf) return cell;
-  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const auto distance = [](const guchar* p, ::ui::ColorRef c) {
-    return std::abs(p[0] - ::ui::RedOf(c)) + std::abs(p[1] - ::ui::GreenOf(c)) + std::abs(p[2] - ::ui::BlueOf(c));
-  };
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const guchar* p = pixels + y * stride + x * channels;
-      ++cell.all;
-      if (distance(p, accent) < distance(p, back)) ++cell.accent;
-    }
-  }
-  g_object_unref(pixbuf);
-  return cell;
-}
-
 // With white space shown every line end (CR LF, CR or LF) shows a return
 // arrow in the accent colour: a thin mark, not the editor's own filled "LF"
 // box. The last line has none, and with white space hidden there are none.
@@ -352,13 +319,14 @@ TEST(ScriptRunnerPane, LineEndsShowAsAccentArrowsWithWhiteSpaceShown) {
       EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_line_ends_cream.png"));
     }
     for (int line = 0; line < 4; ++line) {
-      const LineEndCell cell = ReadLineEndCell(e, line, accent, back);
+      const testsupport::CellPixels cell =
+          testsupport::ReadEditorCell(*e, testsupport::LineEndCell(*e, line), accent, back);
       ASSERT_GT(cell.all, 0) << "line " << line;
       if (shown && line < 3) {
-        EXPECT_GT(cell.accent, 4) << "no mark at the end of line " << line;
-        EXPECT_LT(cell.accent * 5, cell.all) << "a filled mark at the end of line " << line;
+        EXPECT_GT(cell.mark, 4) << "no mark at the end of line " << line;
+        EXPECT_LT(cell.mark * 5, cell.all) << "a filled mark at the end of line " << line;
       } else {
-        EXPECT_EQ(cell.accent, 0) << "a mark at the end of line " << line << (shown ? "" : " with white space hidden");
+        EXPECT_EQ(cell.mark, 0) << "a mark at the end of line " << line << (shown ? "" : " with white space hidden");
       }
     }
   }

@@ -60,11 +60,8 @@ TEST(ProseEditor, ProseConfiguration) {
   f.box->ConfigureForProse(14);
   SetShowWhitespaceSetting(false);
   EXPECT_EQ(e->GetViewWhiteSpace(), wxSTC_WS_VISIBLEALWAYS);
-  EXPECT_TRUE(e->GetViewEOL());
-  // The editor draws its own mark at a line end and lays the line out with
-  // the representation's width: the two must agree, or the mark is cut.
-  EXPECT_EQ(e->GetRepresentation("\n"), "LF");
-  EXPECT_EQ(e->GetRepresentation("\r"), "CR");
+  // Line ends show as arrows drawn over the editor, never as its own boxes.
+  EXPECT_FALSE(e->GetViewEOL());
 }
 
 // The editor places every character, and so its caret, marks and line
