@@ -402,12 +402,9 @@ void CToolbarHostWnd::DrawItem(cairo_t* cr, const ToolbarHostItem& item, int ind
   if (!item.IconName().empty() && !icon) {
     FrameRect(cr, Rect{r.left + M(10), r.top + M(8), r.right - M(10), r.bottom - M(8)}, 0xAAAAAA);
   }
-  if (!parts.arrow.IsEmpty()) {
-    // A small downward triangle in the arrow's own space, beside the label.
+  if (!parts.menuArrow.empty()) {
     const ColorRef arrow = MixWeighted(colors[0], 3, item.enabled ? colors[10] : colors[9], 2);
-    const int c = (parts.arrow.left + parts.arrow.right) / 2;
-    const int top = (parts.arrow.top + parts.arrow.bottom - M(3)) / 2;
-    FillPolygon(cr, {{c - M(3), top}, {c + M(3), top}, {c, top + M(3)}}, arrow);
+    FillPolygon(cr, parts.menuArrow, arrow);
   }
   if (group) {
     const int x = std::max(r.left + M(10), r.right - M(2) - M(14));

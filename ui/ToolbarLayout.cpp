@@ -121,8 +121,6 @@ int ToolbarPaintIconHeight(int itemHeight, int dpi) {
 
 namespace {
 
-// The width a menu button adds for its drop-down arrow, at 96 dpi.
-constexpr int kMenuArrowWidth = 12;
 // The width of a group toggle's arrow part, at 96 dpi.
 constexpr int kGroupArrowWidth = 14;
 
@@ -137,17 +135,15 @@ ToolbarButtonParts ToolbarButtonPartsFor(const ToolbarHostItem& item, int iconWi
   const Rect& r = item.rect;
   ToolbarButtonParts parts;
   const bool group = item.spec.kind == kToolbarGroupToggle;
-  parts.contentRight = r.right;
-  if (group) parts.contentRight = std::max(r.left, r.right - M(2) - M(kGroupArrowWidth));
-  if (HasMenuArrow(item)) {
-    parts.contentRight = std::max(r.left, r.right - M(kMenuArrowWidth));
-    // The arrow's space starts where the label's right margin would.
-    parts.arrow = Rect{parts.contentRight - M(4), r.top, r.right - M(4), r.bottom};
-  }
+  parts.contentRight = group ? std::max(r.left, r.right - M(2) - M(kGroupArrowWidth)) : r.right;
   if (!group && item.DisplayStyle() == 2 && !item.spec.button.label.empty()) {
     const int textLeft = iconWidth > 0 ? r.left + M(8) + iconWidth + M(6) : r.left + M(8);
-    const int textRight = HasMenuArrow(item) ? parts.arrow.left : parts.contentRight - M(8);
-    parts.label = Rect{textLeft, r.top, std::max(textLeft, textRight), r.bottom};
+    parts.label = Rect{textLeft, r.top, parts.contentRight - M(8), r.bottom};
+  }
+  if (HasMenuArrow(item)) {
+    const int c = parts.label.IsEmpty() ? (r.left + parts.contentRight) / 2 : (parts.label.left + parts.label.right) / 2;
+    const int tip = r.bottom - M(4);
+    parts.menuArrow = {{c - M(3), tip - M(3)}, {c + M(3), tip - M(3)}, {c, tip}};
   }
   return parts;
 }
@@ -191,7 +187,6 @@ bool LayoutToolbarItems(std::vector<ToolbarHostItem>& items, int width, int heig
           w = iconWidth > 0 ? w + M(6) + labelWidth : std::max(M(28), labelWidth + 2 * M(buttonPadding));
         }
         if (item.spec.kind == kToolbarGroupToggle) w += M(kGroupArrowWidth);
-        if (HasMenuArrow(item)) w += M(kMenuArrowWidth);
         itemWidth = w;
         break;
       }

@@ -56,13 +56,14 @@ int ToolbarPaintIconHeight(int itemHeight, int dpi);
 
 // Where a push button or group toggle paints its parts, for its rectangle
 // and the width of the icon it paints (0 without one): the content (icon and
-// label) ends at `contentRight`, before a group toggle's arrow part or a menu
-// button's drop-down arrow; `label` is empty when no label is drawn; `arrow`
-// is the drop-down arrow's own space, empty without the menu-arrow flag.
+// label) ends at `contentRight`, before a group toggle's arrow part; `label`
+// is empty when no label is drawn; `menuArrow` is the small downward triangle
+// of a button with the menu-arrow flag (empty without it), under the middle
+// of the label, or of the content when no label is drawn.
 struct ToolbarButtonParts {
   int contentRight = 0;
   Rect label;
-  Rect arrow;
+  std::vector<Point> menuArrow;
 };
 ToolbarButtonParts ToolbarButtonPartsFor(const ToolbarHostItem& item, int iconWidth, int dpi);
 

@@ -176,6 +176,10 @@ TEST_F(PaneFixture, LightAndDarkThemesColourTheMarksAndButtons) {
 // lighter one in dark themes, while another window has the focus.
 TEST_F(PaneFixture, SelectionTakesTheInactiveColoursWithoutTheFocus) {
   auto* other = new wxTextCtrl(frame_, wxID_ANY, "", wxPoint(0, 460), wxSize(200, 30));
+  // A frame fills its client area with its only child; with two it leaves
+  // them as they are, and under a window manager the frame's size may come
+  // after the second child does, leaving the pane at no size at all.
+  pane_->SetSize(0, 0, 600, 450);
   struct Case {
     ::ui::ThemeIndex theme;
     bool dark;
@@ -198,11 +202,13 @@ TEST_F(PaneFixture, SelectionTakesTheInactiveColoursWithoutTheFocus) {
     // Read among blanks on a line the caret is not on.
     pane_->SetText(u"Before          after.\nSecond line.");
     Editor()->SetSelection(8, Editor()->PositionFromLine(1) + 2);
-    const wxPoint inside((Editor()->PointFromPosition(10).x + Editor()->PointFromPosition(11).x) / 2,
-                         Editor()->PointFromPosition(10).y + Editor()->TextHeight(0) / 2);
+    // The point is found anew at every look: until the editor has taken its
+    // size it may still be scrolled to the caret.
     const auto shows = [&](::ui::ColorRef wanted) {
       return testsupport::WaitUntil("the selection shows its colour", [&] {
         Editor()->Refresh(false);
+        const wxPoint inside((Editor()->PointFromPosition(10).x + Editor()->PointFromPosition(11).x) / 2,
+                             Editor()->PointFromPosition(10).y + Editor()->TextHeight(0) / 2);
         return ScreenPixel(Editor(), inside) == wanted;
       });
     };

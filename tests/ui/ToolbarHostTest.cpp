@@ -65,31 +65,98 @@ TEST(ToolbarLayoutTest, ItemHeightsAndPositionsAtTwoDpis) {
   }
 }
 
-TEST(ToolbarLayoutTest, MenuArrowGetsItsOwnSpaceAfterTheLabel) {
+// The drop-down triangle of a menu button: M(6) wide and M(3) high, its tip
+// M(4) above the button's bottom, under the middle of the label (of the
+// button without a label); the button is no wider for it.
+TEST(ToolbarLayoutTest, MenuArrowSitsUnderTheMiddleOfTheLabel) {
   for (int dpi : {96, 144, 192}) {
     SCOPED_TRACE(dpi);
+    auto M = [dpi](int v) { return (v * dpi + 48) / 96; };  // rounded, as MulDiv does
     ToolbarButtonSpec pdf = MakeToolbarButton(6, u"", u"PDF Page", u"Reading Layout");
     pdf.button.menuArrow = true;
-    ToolbarButtonSpec withIcon = MakeToolbarButton(7, u"new.png", u"New book");
-    withIcon.button.displayStyle = 2;
-    withIcon.button.menuArrow = true;
-    auto items = MakeToolbarItems({MakeToolbarButton(5, u"", u"PDF Page"), pdf, withIcon});
-    // Labels 7 pixels a letter at 96 dpi, scaled like the font.
+    ToolbarButtonSpec labelled = MakeToolbarButton(7, u"new.png", u"New book");
+    labelled.button.displayStyle = 2;
+    labelled.button.menuArrow = true;
+    ToolbarButtonSpec iconOnly = MakeToolbarButton(8, u"new.png", u"");
+    iconOnly.button.menuArrow = true;
+    auto items = MakeToolbarItems({MakeToolbarButton(5, u"", u"PDF Page"), pdf, labelled, iconOnly});
     ui::ToolbarMeasures measures = FakeMeasures();
     measures.textWidth = [dpi](std::u16string_view text) { return static_cast<int>(text.size()) * 7 * dpi / 96; };
     EXPECT_FALSE(LayoutToolbarItems(items, 2000, 36 * dpi / 96, dpi, 8, measures));
-    // The arrow adds its own width to the button.
-    EXPECT_EQ(items[1].rect.Width(), items[0].rect.Width() + 12 * dpi / 96);
-    EXPECT_TRUE(ui::ToolbarButtonPartsFor(items[0], 0, dpi).arrow.IsEmpty());
-    for (size_t i : {size_t{1}, size_t{2}}) {
-      const int icon = i == 2 ? 18 * dpi / 96 : 0;
-      const ui::ToolbarButtonParts parts = ui::ToolbarButtonPartsFor(items[i], icon, dpi);
-      // The whole label fits, the arrow lies after it, inside the button.
-      EXPECT_GE(parts.label.Width(), measures.textWidth(items[i].spec.button.label)) << i;
-      EXPECT_GE(parts.arrow.left, parts.label.right) << i;
-      EXPECT_GE(parts.arrow.Width(), 6 * dpi / 96 + 1) << i;  // the triangle is M(6) wide
-      EXPECT_LE(parts.arrow.right, items[i].rect.right) << i;
+    EXPECT_EQ(items[1].rect.Width(), items[0].rect.Width());
+    EXPECT_TRUE(ui::ToolbarButtonPartsFor(items[0], 0, dpi).menuArrow.empty());
+
+    const int icon = M(18);
+    struct Case {
+      size_t item;
+      int iconWidth;
+      int middle;  // where the triangle's tip is, across
+    };
+    const Rect& p = items[1].rect;
+    const Rect& l = items[2].rect;
+    const Rect& i = items[3].rect;
+    for (const Case& c : {Case{1, 0, (p.left + p.right) / 2},
+                          Case{2, icon, (l.left + M(8) + icon + M(6) + l.right - M(8)) / 2},
+                          Case{3, icon, (i.left + i.right) / 2}}) {
+      SCOPED_TRACE(c.item);
+      const int tip = items[c.item].rect.bottom - M(4);
+      std::vector<std::pair<int, int>> corners;
+      for (const ui::Point& point : ui::ToolbarButtonPartsFor(items[c.item], c.iconWidth, dpi).menuArrow)
+        corners.emplace_back(point.x, point.y);
+      const std::vector<std::pair<int, int>> expected{
+          {c.middle - M(3), tip - M(3)}, {c.middle + M(3), tip - M(3)}, {c.middle, tip}};
+      EXPECT_EQ(corners, expected);
     }
+  }
+}
+
+// The painted "PDF Page" button at 1x and 2x: the triangle is the only ink
+// the flag adds, all of it inside the triangle's box under the label.
+TEST(ToolbarHostWndTest, MenuArrowIsPaintedUnderTheLabel) {
+  class PaintedToolbar : public ui::CToolbarHostWnd {
+   public:
+    using CToolbarHostWnd::CToolbarHostWnd;
+    using CToolbarHostWnd::Draw;
+  };
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(dpi);
+    uitest::ScopedDpi scoped(dpi);
+    uitest::TestFrame test{wxSize(600, 200)};
+    auto* toolbar = new PaintedToolbar(test.frame, 1);
+    const int width = 300 * dpi / 96;
+    const int height = 36 * dpi / 96;
+    toolbar->SetSize(0, 0, width, height);
+    auto paint = [&](bool menuArrow) {
+      ToolbarButtonSpec spec = MakeToolbarButton(6, u"", u"PDF Page", u"Reading Layout");
+      spec.button.menuArrow = menuArrow;
+      toolbar->SetButtons({spec});
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+      cairo_t* cr = cairo_create(surface);
+      toolbar->Draw(cr, width, height);
+      cairo_destroy(cr);
+      cairo_surface_flush(surface);
+      std::vector<uint32_t> pixels;
+      const unsigned char* data = cairo_image_surface_get_data(surface);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          pixels.push_back(*reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4));
+      cairo_surface_destroy(surface);
+      return std::pair{pixels, toolbar->Items()[0].rect};
+    };
+    const auto [plain, plainRect] = paint(false);
+    const auto [arrowed, r] = paint(true);
+    EXPECT_EQ(r, plainRect);
+    const int m3 = 3 * dpi / 96;
+    const int tip = r.bottom - 4 * dpi / 96;
+    const int middle = (r.left + r.right) / 2;
+    int added = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (plain[y * width + x] == arrowed[y * width + x]) continue;
+        ++added;
+        EXPECT_TRUE(x >= middle - m3 - 1 && x <= middle + m3 && y >= tip - m3 - 1 && y <= tip) << x << "," << y;
+      }
+    EXPECT_GE(added, m3 * m3);
   }
 }
 
