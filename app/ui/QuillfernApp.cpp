@@ -98,6 +98,11 @@ bool QuillfernApp::OnInit() {
     return false;
   }
   frame_ = frame;
+  // From the moment the frame starts to go, no event is routed to it.
+  frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
+    if (event.GetWindow() == frame) frame_ = nullptr;
+    event.Skip();
+  });
   SetTopWindow(frame);
   return true;
 }
