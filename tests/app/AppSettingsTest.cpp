@@ -205,7 +205,7 @@ TEST_F(SettingsTest, ExitWritesItsValuesOverTheFileAsItIsThen) {
   };
   for (const Case& c : {Case{"read at start", "1200.5", true}, Case{"typed while running", "12OO", false}}) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(folder.Path() / "Quillfern.unreadable.ini");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry);
     apptest::WriteText(store.Path(), start);
     ASSERT_TRUE(store.Load());
     platform::TakeKeptFileNotices();
@@ -248,7 +248,7 @@ TEST_F(SettingsTest, AnUnreadableExitValueIsKeptAtStartAsTheFileWasRead) {
   const std::filesystem::path kept = folder.Path() / "Quillfern.unreadable.ini";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(kept);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry);
     platform::TakeKeptFileNotices();
     apptest::WriteText(store.Path(), c.file);
     ASSERT_TRUE(store.Load());
