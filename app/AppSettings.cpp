@@ -144,6 +144,14 @@ void ReadRow(const Row& row, platform::ISettingsStore& settings, AppSettings& va
   }
 }
 
+// Marks the exit values for saving in their stored form (a flag as 0 or 1,
+// an empty dictionary name as the default), each over whatever the file
+// holds then.
+void MarkExitSettings(platform::SettingsStore& store) {
+  WriteExitSettings(store, ReadAppSettings(store, nullptr), nullptr);
+  for (AppSetting setting : kExitSettings) store.Resave(RowOf(setting).key.section, RowOf(setting).key.name);
+}
+
 }  // namespace
 
 SettingKey KeyOf(AppSetting setting) { return RowOf(setting).key; }
@@ -178,11 +186,15 @@ void WriteExitSettings(platform::ISettingsStore& settings, const AppSettings& va
 }
 
 bool SaveExitSettings(platform::SettingsStore& store) {
-  // Values go back in their stored form (a flag as 0 or 1, an empty
-  // dictionary name as the default).
-  WriteExitSettings(store, ReadAppSettings(store, nullptr), nullptr);
-  for (AppSetting setting : kExitSettings) store.Resave(KeyOf(setting).section, KeyOf(setting).name);
+  MarkExitSettings(store);
   return store.Flush();
+}
+
+bool KeepUnreadableExitSettings(const platform::SettingsStore& store) {
+  // A copy marks the values as the exit will; nothing is written.
+  platform::SettingsStore atExit = store;
+  MarkExitSettings(atExit);
+  return atExit.KeepIfWritingOverUnreadable();
 }
 
 int ReadAutosaveMinutes(const platform::ISettingsStore& settings) {

@@ -102,6 +102,13 @@ void WriteExitSettings(platform::ISettingsStore& settings, const AppSettings& va
 // store's LastError(), when the file could not be written.
 bool SaveExitSettings(platform::SettingsStore& store);
 
+// Start-up, before anything is written to the settings file: keeps the file
+// beside itself, as it was read, when the exit would write over a value there
+// that the program cannot read ("IncludeModel=yes", a length of "1200.5"), so
+// that the user is told while the window is up; the exit then finds it kept.
+// False when it could not be kept.
+bool KeepUnreadableExitSettings(const platform::SettingsStore& store);
+
 // Files/AutosaveMinutes, read at each autosave tick.
 int ReadAutosaveMinutes(const platform::ISettingsStore& settings);
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -51,30 +52,24 @@ std::filesystem::path KeptName(const std::filesystem::path& file, KeepReason rea
   return file.parent_path() / (name + file.extension().string());
 }
 
-bool HoldsBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+bool HoldsBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) return false;
   if (std::filesystem::file_size(file, error) != bytes.size() || error) return false;
   try {
-    return ReadFileBytes(file, bytes.size()) == bytes;
+    return std::ranges::equal(ReadFileBytes(file, bytes.size()), bytes);
   } catch (const std::system_error&) {
     return false;
   }
 }
 
-// The name the copy went to, or the earlier copy of the same bytes (then
-// `copied` stays false). Throws std::system_error when it cannot be kept.
-std::filesystem::path CopyBeside(const std::filesystem::path& file, KeepReason reason, bool& copied) {
-  // A file larger than this is no settings file of the program's; it is
-  // left alone rather than held in memory whole.
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(file, kDefaultReadLimit);
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    throw std::system_error(errno, std::generic_category(), "reading \"" + PathForDisplayUtf8(file) + "\" failed");
-  }
+// The name the copy of `bytes` went to, or the earlier copy of the same
+// bytes (then `copied` stays false). Throws std::system_error when it cannot
+// be kept.
+std::filesystem::path CopyBeside(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, mode_t mode,
+                                 KeepReason reason, bool& copied) {
   // The copy is as private as the file: a server list may hold keys.
-  const AtomicWriteOptions options{.mode = static_cast<mode_t>(info.st_mode & 0777), .keepExistingMode = false,
-                                   .followLinks = false};
+  const AtomicWriteOptions options{.mode = mode, .keepExistingMode = false, .followLinks = false};
   for (int number = 1; number <= kMaxKeptNames; ++number) {
     const std::filesystem::path kept = KeptName(file, reason, number);
     std::error_code error;
@@ -82,7 +77,7 @@ std::filesystem::path CopyBeside(const std::filesystem::path& file, KeepReason r
       if (HoldsBytes(kept, bytes)) return kept;
       continue;
     }
-    WriteFileAtomically(kept, std::span<const std::uint8_t>(bytes), options);
+    WriteFileAtomically(kept, bytes, options);
     copied = true;
     return kept;
   }
@@ -103,18 +98,24 @@ void Enqueue(Notice notice) {
   notices.pending.push_back(std::move(notice));
 }
 
-}  // namespace
-
-bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::string_view what,
-                    std::string_view why, std::string* error) {
+// Keeps the file at `path`, or `asRead` (what it held when read) when given.
+bool Keep(const std::filesystem::path& path, const std::vector<std::uint8_t>* asRead, KeepReason reason,
+          std::string_view what, std::string_view why, std::string* error) {
   const std::string found = std::string(what) + " \"" + PathForDisplayUtf8(path) + "\" " + std::string(Finding(reason));
   const std::u16string said = Sentence(what) + u" " + Utf8ToUtf16(Finding(reason));
   try {
     const std::filesystem::path file = ResolveWriteTarget(path);
-    std::error_code missing;
-    if (std::filesystem::symlink_status(file, missing).type() == std::filesystem::file_type::not_found) return true;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+      if (errno == ENOENT) return true;
+      throw std::system_error(errno, std::generic_category(), "reading \"" + PathForDisplayUtf8(file) + "\" failed");
+    }
+    // A file larger than this is no settings file of the program's; it is
+    // left alone rather than held in memory whole.
+    const std::vector<std::uint8_t> now = asRead ? std::vector<std::uint8_t>() : ReadFileBytes(file, kDefaultReadLimit);
     bool copied = false;
-    const std::filesystem::path kept = CopyBeside(file, reason, copied);
+    const std::filesystem::path kept =
+        CopyBeside(file, asRead ? *asRead : now, static_cast<mode_t>(info.st_mode & 0777), reason, copied);
     if (copied) {
       LogNotice(found + " (" + std::string(why) + "); it is kept as \"" + PathForDisplayUtf8(kept) + "\"");
       const std::u16string name = PathForDisplay(kept.filename());
@@ -134,6 +135,18 @@ bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::s
     Enqueue({said + u" and cannot be kept beside itself, so it is not written over.", {}});
     return false;
   }
+}
+
+}  // namespace
+
+bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::string_view what,
+                    std::string_view why, std::string* error) {
+  return Keep(path, nullptr, reason, what, why, error);
+}
+
+bool KeepReadBytesBeside(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, KeepReason reason,
+                         std::string_view what, std::string_view why, std::string* error) {
+  return Keep(path, &bytes, reason, what, why, error);
 }
 
 std::u16string TakeKeptFileNotices() {

@@ -3,9 +3,11 @@
 // writes back, stays under a name of its own, and the user is told once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +30,13 @@ enum class KeepReason {
 // write over it. A missing file needs no keeping: true.
 bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::string_view what,
                     std::string_view why, std::string* error = nullptr);
+
+// KeepFileBeside for `bytes`, what the file at `path` held when the program
+// read it, in place of what it holds now: for a file the program has written
+// since. The copy takes the file's permissions; a file gone since needs no
+// keeping.
+bool KeepReadBytesBeside(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, KeepReason reason,
+                         std::string_view what, std::string_view why, std::string* error = nullptr);
 
 // The status-line notices queued since the last call, joined by a blank
 // (several kept files are named in one line: "Files kept as they were:

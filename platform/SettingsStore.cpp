@@ -238,6 +238,27 @@ void CreateFolders(const std::filesystem::path& folder) {
   }
 }
 
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Whether `text` holds a line of exactly `bytes` in the section `section`.
+bool HoldsLine(std::string_view text, std::u16string_view section, std::string_view bytes) {
+  bool inSection = false;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (inSection && line == bytes) return true;
+    if (start == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    const LineRead read = ReadLine(Utf8ToUtf16(line));
+    if (read.kind == LineRead::kHeader) inSection = SameName(read.name, section);
+    if (read.kind == LineRead::kBadHeader) inSection = false;
+    start = end + 1;
+  }
+  return false;
+}
+
 // The sections read so far, found by name without regard to ASCII case: a
 // set of their indexes, each hashed and compared through the section's name,
 // so that an index costs a small node and no copy of the name.
@@ -277,8 +298,10 @@ SettingsStore::SettingsStore(std::filesystem::path path) : path_(std::move(path)
 bool SettingsStore::Load() {
   std::vector<std::uint8_t> bytes;
   unread_.reset();
+  loaded_.reset();
   try {
     bytes = ReadFileBytes(path_, kMaxFileBytes);
+    loaded_ = bytes;
   } catch (const std::system_error& error) {
     if (error.code() != std::errc::no_such_file_or_directory) {
       lastError_ = error.what();
@@ -291,7 +314,7 @@ bool SettingsStore::Load() {
   // Lines that cannot be read stay in the file: a save writes over only the
   // lines of the values it writes, and keeps the file first when one of
   // those cannot be read.
-  sections_ = ParseText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  sections_ = ParseText(AsText(bytes));
   pending_.clear();
   deletedSections_.clear();
   lastError_.clear();
@@ -303,6 +326,24 @@ bool SettingsStore::KeepUnreadFile(std::string* error) {
   if (!KeepFileBeside(path_, KeepReason::kUnreadable, "the settings file", *unread_, error)) return false;
   unread_.reset();
   return true;
+}
+
+bool SettingsStore::KeepBeforeWritingOver(const Unreadable& unreadable) {
+  const auto loadedHolds = [this](const std::pair<std::u16string, std::string>& line) {
+    return HoldsLine(AsText(*loaded_), line.first, line.second);
+  };
+  if (loaded_ && std::ranges::all_of(unreadable.lines, loadedHolds)) {
+    return KeepReadBytesBeside(path_, *loaded_, KeepReason::kUnreadable, "the settings file", unreadable.why,
+                               &lastError_);
+  }
+  return KeepFileBeside(path_, KeepReason::kUnreadable, "the settings file", unreadable.why, &lastError_);
+}
+
+bool SettingsStore::KeepIfWritingOverUnreadable() {
+  if (!loaded_) return true;
+  Unreadable unreadable;
+  MergedText(AsText(*loaded_), unreadable);
+  return unreadable.lines.empty() || KeepBeforeWritingOver(unreadable);
 }
 
 bool SettingsStore::Save() {
@@ -323,18 +364,15 @@ bool SettingsStore::Save() {
         readNow = false;
       }
     }
-    std::optional<std::string> unreadable;
-    const std::string text =
-        readNow ? MergedText({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, unreadable) : FormatText();
+    Unreadable unreadable;
+    const std::string text = readNow ? MergedText(AsText(bytes), unreadable) : FormatText();
     // Load refuses a larger file, so writing it would lose every setting.
     if (text.size() > kMaxFileBytes) {
       lastError_ = "the settings would take " + GroupedBytes(text.size()) + ", more than the " +
                    GroupedBytes(kMaxFileBytes) + " a settings file may hold; they were not saved";
       return false;
     }
-    if (unreadable && !KeepFileBeside(path_, KeepReason::kUnreadable, "the settings file", *unreadable, &lastError_)) {
-      return false;
-    }
+    if (!unreadable.lines.empty() && !KeepBeforeWritingOver(unreadable)) return false;
     CreateFolders(path_.parent_path());
     WriteFileAtomically(path_, text, kPrivateLinkedFileOptions);
   } catch (const std::exception& error) {
@@ -350,6 +388,7 @@ bool SettingsStore::Save() {
 bool SettingsStore::Flush() { return !IsDirty() || Save(); }
 
 void SettingsStore::LoadText(std::string_view text) {
+  loaded_.reset();
   sections_ = ParseText(text);
   pending_.clear();
   deletedSections_.clear();
@@ -509,7 +548,7 @@ void SettingsStore::Resave(std::u16string_view section, std::u16string_view name
   if (!known) pending_.push_back({std::u16string(section), std::u16string(name)});
 }
 
-std::string SettingsStore::MergedText(std::string_view text, std::optional<std::string>& unreadable) const {
+std::string SettingsStore::MergedText(std::string_view text, Unreadable& unreadable) const {
   // The file's lines as they stand, each with what Load reads in it.
   struct Line {
     std::string bytes;
@@ -575,9 +614,12 @@ std::string SettingsStore::MergedText(std::string_view text, std::optional<std::
       Line& old = lines[found.back()];
       const bool readable = IsValidUtf8(old.bytes) && (value->kind != Kind::kInt || IntFromText(old.read.value)) &&
                             (value->kind != Kind::kBinary || BytesFromText(old.read.value));
-      if (!readable && !unreadable) {
-        unreadable = "the value \"" + Utf16ToUtf8(old.read.name) + "\" of [" + Utf16ToUtf8(change.section) +
-                     "] cannot be read";
+      if (!readable) {
+        if (unreadable.lines.empty()) {
+          unreadable.why = "the value \"" + Utf16ToUtf8(old.read.name) + "\" of [" + Utf16ToUtf8(change.section) +
+                           "] cannot be read";
+        }
+        unreadable.lines.emplace_back(change.section, old.bytes);
       }
       LineRead read = ReadLine(Utf8ToUtf16(line));
       old = {std::move(line), std::move(read)};

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -78,15 +79,24 @@ class SettingsStore final : public ISettingsStore {
   // symbolic link is replaced where the link leads. A missing file starts as
   // a new one. The file is kept beside itself first when a marked value
   // replaces a line the program cannot read as what it writes there (not
-  // UTF-8, or not an integer where an integer goes), when it cannot be read
-  // now (then every value in memory is written), and when Load could not read
-  // it; a file that cannot be kept is not written. Settings larger than
+  // UTF-8, or not an integer where an integer goes) -- as Load read it when
+  // it held each such line, so that the copy is the user's file and not one
+  // the program has written since, else as it is now --, when it cannot be
+  // read now (then every value in memory is written), and when Load could not
+  // read it; a file that cannot be kept is not written. Settings larger than
   // Load accepts (16 MiB) are refused, not written. On failure the previous
   // file is untouched, LastError() says why, the values stay marked and the
   // answer is false.
   bool Save();
   // Save() when there are unsaved writes; true when there is nothing to do.
   bool Flush();
+  // Keeps the file beside itself now, as Load read it, when saving the values
+  // marked would write over a line of it that cannot be read (see Save), and
+  // writes nothing: for values about to be written whatever the file holds,
+  // so that the copy is made and told before anything is written. A save
+  // that then writes over those lines finds them kept. True when nothing
+  // needed keeping or the copy is made.
+  bool KeepIfWritingOverUnreadable();
   // Replaces the values in memory with those of a settings file's text, as
   // Load() reads it, and marks nothing for saving; SavedText() is the text of
   // every value as a new file holds it. For readers of text that does not
@@ -129,16 +139,25 @@ class SettingsStore final : public ISettingsStore {
     std::vector<Value> values;
   };
 
+  // Lines of the file that a save writes over and cannot read as what it
+  // writes there.
+  struct Unreadable {
+    std::string why;  // names the first
+    std::vector<std::pair<std::u16string, std::string>> lines;  // each line's section and bytes
+  };
+
   static std::vector<Section> ParseText(std::string_view text);
   // Keeps the file beside itself when Load could not read it; true once it
   // is kept, or when it need not be.
   bool KeepUnreadFile(std::string* error);
   // Finds the section, adding it when missing.
   static std::size_t SectionIndex(std::vector<Section>& sections, std::u16string_view name);
+  // Keeps the file before a save writes over `unreadable`.
+  bool KeepBeforeWritingOver(const Unreadable& unreadable);
   std::string FormatText() const;
-  // `text` (the file's bytes) with the marked values written over it;
-  // `unreadable` says why when a line it replaces cannot be read.
-  std::string MergedText(std::string_view text, std::optional<std::string>& unreadable) const;
+  // `text` (the file's bytes) with the marked values written over it; the
+  // lines it replaces that cannot be read are added to `unreadable`.
+  std::string MergedText(std::string_view text, Unreadable& unreadable) const;
   const Value* FindValue(std::u16string_view section, std::u16string_view name) const;
   void SetText(std::u16string_view section, std::u16string_view name, std::u16string text, Kind kind);
 
@@ -150,6 +169,8 @@ class SettingsStore final : public ISettingsStore {
   std::string lastError_;
   // Why the file must be kept beside itself before the next save.
   std::optional<std::string> unread_;
+  // The file's bytes as Load read them; none when it read no file.
+  std::optional<std::vector<std::uint8_t>> loaded_;
 };
 
 }  // namespace platform

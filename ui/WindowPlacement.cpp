@@ -13,6 +13,16 @@ wxRect WorkAreaOf(const wxWindow* window) {
   return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
 }
 
+int UsableStoredLength(int stored, int fallback, int least, int room) {
+  if (stored > 0 && stored >= least && stored <= room) return stored;
+  return std::max(0, std::min(fallback, room));
+}
+
+wxSize UsableStoredSize(wxSize stored, wxSize fallback, wxSize least, const wxRect& work) {
+  return wxSize(UsableStoredLength(stored.x, fallback.x, least.x, work.width),
+                UsableStoredLength(stored.y, fallback.y, least.y, work.height));
+}
+
 wxRect MovedInside(wxRect rect, const wxRect& work) {
   rect.x = std::max(work.x, std::min(rect.x, work.GetRight() + 1 - rect.width));
   rect.y = std::max(work.y, std::min(rect.y, work.GetBottom() + 1 - rect.height));

@@ -163,12 +163,13 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
 }
 
 CMainFrame::~CMainFrame() {
+  // Said first, so that whoever routes events to this frame stops before
+  // its parts go (the panes still send events as they are destroyed).
+  SendDestroyEvent();
   autosaveTimer_.Stop();
-  // The view is gone for everyone from here: events that the panes raise
-  // while they are destroyed must not reach it half destroyed.
-  view_ = nullptr;
   // The panes leave the document's list of views before the document goes.
   DestroyChildren();
+  view_ = nullptr;
 }
 
 bool CMainFrame::Show(bool show) {

@@ -86,6 +86,10 @@ bool QuillfernApp::OnInit() {
   }
   store_ = std::make_unique<platform::SettingsStore>(platform::DefaultSettingsPath());
   if (!store_->Load()) platform::LogNotice("settings: " + store_->LastError());
+  // Before start-up writes to the file: a value the exit would write over
+  // unread is kept now, with the file as the user left it, and the status
+  // line says so once the window is up.
+  app::KeepUnreadableExitSettings(*store_);
   settings_ = std::make_unique<app::WriteThroughSettings>(*store_);
   CMainFrame* frame = StartMainWindow(*settings_, options);
   if (!frame) {
@@ -94,6 +98,11 @@ bool QuillfernApp::OnInit() {
     return false;
   }
   frame_ = frame;
+  // From the moment the frame starts to go, no event is routed to it.
+  frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
+    if (event.GetWindow() == frame) frame_ = nullptr;
+    event.Skip();
+  });
   SetTopWindow(frame);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WxBridge.h"
 
 namespace appui {
@@ -74,8 +75,11 @@ bool CEditorDlg::CreateDialog() {
   const int height = settings_ ? settings_->GetInt(keys::kEditorDlgHeight.section, keys::kEditorDlgHeight.name,
                                                    keys::kEditorDlgHeightDefault)
                                : keys::kEditorDlgHeightDefault;
-  SetMinSize(wxSize(ScaleForDpi(300), ScaleForDpi(220)));
-  SetSize(std::max(width, 1), std::max(height, 1));
+  const wxSize least(ScaleForDpi(300), ScaleForDpi(220));
+  SetMinSize(least);
+  SetSize(::ui::UsableStoredSize(wxSize(width, height),
+                                 wxSize(keys::kEditorDlgWidthDefault, keys::kEditorDlgHeightDefault), least,
+                                 ::ui::WorkAreaOf(parent_)));
   if (parent_) CentreOnParent();
   else CentreOnScreen();
   editor_ = new wxStyledTextCtrl(this, 1001, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);

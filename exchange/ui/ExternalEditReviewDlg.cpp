@@ -97,15 +97,20 @@ ReviewLayout ComputeReviewLayout(int width, int height, int listHeight, int befo
   layout.AddChild(&layout, kTopBand, ::ui::kLayoutFixed, ::ui::kLayoutHorizontal);
   layout.SetSizeRange(kTopBand, ScaleForDpi(52), ScaleForDpi(52));
   layout.AddChild(&layout, kIdChangeList, ::ui::kLayoutSized, ::ui::kLayoutHorizontal);
-  layout.SetResizable(kIdChangeList, listHeight > 0 ? listHeight : ScaleForDpi(200), ScaleForDpi(80));
+  const int leastList = ScaleForDpi(80);
+  layout.SetResizable(kIdChangeList,
+                      ::ui::UsableStoredLength(listHeight, ScaleForDpi(200), leastList, layout.rect.Height()),
+                      leastList);
   layout.AddChild(&layout, kIdListSplitter, ::ui::kLayoutFixed, ::ui::kLayoutHorizontal);
   layout.SetSizeRange(kIdListSplitter, bar, bar);
   auto* row = layout.AddChild(&layout, kPaneRow, ::ui::kLayoutFill, ::ui::kLayoutHorizontal);
   layout.AddChild(row, kIdBeforePane, ::ui::kLayoutSized, ::ui::kLayoutVertical);
-  int before = beforeWidth;
-  if (before <= 0) before = (layout.rect.Width() - bar) / 2;
-  if (before <= 0) before = ScaleForDpi(380);
-  layout.SetResizable(kIdBeforePane, before, ScaleForDpi(140));
+  const int half = (layout.rect.Width() - bar) / 2;
+  const int leastBefore = ScaleForDpi(140);
+  layout.SetResizable(
+      kIdBeforePane,
+      ::ui::UsableStoredLength(beforeWidth, half > 0 ? half : ScaleForDpi(380), leastBefore, layout.rect.Width()),
+      leastBefore);
   layout.AddChild(row, kIdPaneSplitter, ::ui::kLayoutFixed, ::ui::kLayoutVertical);
   layout.SetSizeRange(kIdPaneSplitter, bar, bar);
   layout.AddChild(row, kIdAfterPane, ::ui::kLayoutFill, ::ui::kLayoutVertical);
@@ -269,17 +274,16 @@ void CExternalEditReviewDlg::RestorePlacement() {
   const bool saved = settings_.GetInt(kSection, u"PlacementVersion", 1) >= kPlacementVersion;
   listHeight_ = saved ? settings_.GetInt(kSection, u"ListHeight", 0) : 0;
   beforeWidth_ = saved ? settings_.GetInt(kSection, u"BeforeWidth", 0) : 0;
-  int width = saved ? settings_.GetInt(kSection, u"Width", 0) : 0;
-  int height = saved ? settings_.GetInt(kSection, u"Height", 0) : 0;
+  const int width = saved ? settings_.GetInt(kSection, u"Width", 0) : 0;
+  const int height = saved ? settings_.GetInt(kSection, u"Height", 0) : 0;
 
   const wxWindow* owner = GetParent();
-  if (width < 1 || height < 1) {
-    const wxRect reference = owner ? owner->GetScreenRect() : ::ui::WorkAreaOf(nullptr);
-    width = reference.width * 85 / 100;
-    height = reference.height * 85 / 100;
-  }
-  placed_ =
-      ::ui::CentredInWorkArea(owner, wxSize(std::max(width, ScaleForDpi(720)), std::max(height, ScaleForDpi(460))));
+  const wxRect work = ::ui::WorkAreaOf(owner);
+  const wxRect reference = owner ? owner->GetScreenRect() : work;
+  const wxSize least(ScaleForDpi(720), ScaleForDpi(460));
+  const wxSize size = ::ui::UsableStoredSize(
+      wxSize(width, height), wxSize(reference.width * 85 / 100, reference.height * 85 / 100), least, work);
+  placed_ = ::ui::CentredInWorkArea(owner, wxSize(std::max(size.x, least.x), std::max(size.y, least.y)));
   SetSize(placed_);
 }
 

@@ -28,6 +28,7 @@
 #include "ui/SplitterControl.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WxBridge.h"
 
 namespace language::ui {
@@ -148,10 +149,9 @@ void CThesaurusPane::LayoutControls() {
   const wxSize client = GetClientSize();
   const ::ui::Rect content{16, 14, client.x - 16, client.y - 14};
   if (content.Width() < 10 || content.Height() < 10) return;
-  if (sheetHeight_ < 0) {
-    const int rest = content.Height() - splitter_->thickness - Scaled(28) - Scaled(42) - 4 * 10;
-    sheetHeight_ = std::max(Scaled(kMinimumSheet), rest / 2);
-  }
+  const int rest = content.Height() - splitter_->thickness - Scaled(28) - Scaled(42) - 4 * 10;
+  sheetHeight_ = ::ui::UsableStoredLength(sheetHeight_, std::max(Scaled(kMinimumSheet), rest / 2),
+                                          Scaled(kMinimumSheet), content.Height());
   layout_.SetResizable(kSheetNode, sheetHeight_, Scaled(kMinimumSheet));
   layout_.rect = content;
   layout_.LayoutChildren(layout_);

@@ -12,6 +12,7 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WxBridge.h"
 
 namespace llm::ui {
@@ -26,20 +27,34 @@ using ::ui::MixWeighted;
 
 wxColour Wx(ColorRef color) { return ::ui::ToWxColour(color); }
 
+// At 96 dpi. The least leaves room for the strip's buttons and a few lines.
+constexpr int kDefaultWidth = 560;
+constexpr int kDefaultHeight = 720;
+constexpr int kLeastWidth = 300;
+constexpr int kLeastHeight = 200;
+
 WindowPlacement StoredPlacement(const platform::ISettingsStore& settings) {
   return WindowPlacement{settings.GetInt(kSection, u"X", -1), settings.GetInt(kSection, u"Y", -1),
-                         settings.GetInt(kSection, u"Width", ::ui::ScaleForDpi(560)),
-                         settings.GetInt(kSection, u"Height", ::ui::ScaleForDpi(720))};
+                         settings.GetInt(kSection, u"Width", ::ui::ScaleForDpi(kDefaultWidth)),
+                         settings.GetInt(kSection, u"Height", ::ui::ScaleForDpi(kDefaultHeight))};
 }
 
 wxRect PlacementRect(const platform::ISettingsStore& settings) {
-  const wxRect area = wxDisplay(0u).GetClientArea();
-  const WindowPlacement placed = ComputePromptLogWindowRect(
-      StoredPlacement(settings), WindowPlacement{area.x, area.y, area.width, area.height}, platform::CurrentDpi());
-  return wxRect(placed.x, placed.y, placed.width, placed.height);
+  return PromptLogWindowRect(StoredPlacement(settings), wxDisplay(0u).GetClientArea(), platform::CurrentDpi());
 }
 
 }  // namespace
+
+wxRect PromptLogWindowRect(const WindowPlacement& stored, const wxRect& workArea, int dpi) {
+  const wxSize size = ::ui::UsableStoredSize(
+      wxSize(stored.width, stored.height),
+      wxSize(::ui::ScaleAtDpi(kDefaultWidth, dpi), ::ui::ScaleAtDpi(kDefaultHeight, dpi)),
+      wxSize(::ui::ScaleAtDpi(kLeastWidth, dpi), ::ui::ScaleAtDpi(kLeastHeight, dpi)), workArea);
+  const WindowPlacement placed =
+      ComputePromptLogWindowRect(WindowPlacement{stored.x, stored.y, size.x, size.y},
+                                 WindowPlacement{workArea.x, workArea.y, workArea.width, workArea.height}, dpi);
+  return wxRect(placed.x, placed.y, placed.width, placed.height);
+}
 
 CPromptLogWnd::CPromptLogWnd(wxWindow* owner, platform::ISettingsStore& settings, ::ui::ThemeIndex theme)
     : wxFrame(owner, wxID_ANY, "Prompt Log", PlacementRect(settings).GetPosition(), PlacementRect(settings).GetSize(),
@@ -48,6 +63,7 @@ CPromptLogWnd::CPromptLogWnd(wxWindow* owner, platform::ISettingsStore& settings
       theme_(theme),
       palette_(::ui::GetThemePalette(theme)) {
   SetName("PromptLogWnd");
+  SetMinSize(wxSize(::ui::ScaleForDpi(kLeastWidth), ::ui::ScaleForDpi(kLeastHeight)));
   strip_ = new ::ui::ButtonRendererWnd(this, kStripId);
   strip_->renderer.SetLabelFont("Segoe UI", 13, 400);
   editor_ = new ::ui::CThemedScintillaCtrl(this, kEditorId);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "llm/PromptLog.h"
+#include "llm/PromptLogText.h"
 #include "platform/SettingsStore.h"
 #include "ui/Theme.h"
 
@@ -25,6 +26,12 @@ class CThemedScintillaCtrl;
 }  // namespace ui
 
 namespace llm::ui {
+
+// The rectangle the window opens at, in screen pixels: the stored size, or
+// the default (560 x 720 at 96 dpi, scaled to `dpi`) where
+// ::ui::UsableStoredSize finds it unusable on `workArea` (the window is at
+// least 300 x 200), placed by ComputePromptLogWindowRect.
+wxRect PromptLogWindowRect(const WindowPlacement& stored, const wxRect& workArea, int dpi);
 
 class CPromptLogWnd : public wxFrame {
  public:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -190,27 +191,82 @@ TEST_F(SettingsTest, ValueChangedWhileRunningIsNeitherReadNorOverwrittenAtExit) 
 
 // The program's end writes its exit values over the file as it is then;
 // whatever else the file holds, changed by hand while the program ran or
-// never read by it, stays. A value it could not read is kept beside first.
+// never read by it, stays. A value it could not read is kept beside first:
+// with the file as it was read when the program read that value, else with
+// the file as the hand left it.
 TEST_F(SettingsTest, ExitWritesItsValuesOverTheFileAsItIsThen) {
   const std::string start =
       "; mine\n[View]\nShowWhitespace=0\n[OpenAI]\nIncludeModel=5\nBaseUrl=http://a\n"
       "[Chunking]\nMaxBlockLength=1200.5\nDetectChapters=true\n";
-  apptest::WriteText(store.Path(), start);
-  ASSERT_TRUE(store.Load());
-  platform::TakeKeptFileNotices();
-  const std::string byHand =
-      "; mine\n[View]\nShowWhitespace=1\n[OpenAI]\nIncludeModel=5\nBaseUrl=http://b\n# added\n"
-      "[Chunking]\nMaxBlockLength=1200.5\nDetectChapters=true\n[Hand]\nx=1\n";
-  apptest::WriteText(store.Path(), byHand);
-  ASSERT_TRUE(app::SaveExitSettings(store)) << store.LastError();
-  EXPECT_EQ(apptest::ReadText(store.Path()),
-            "; mine\n[View]\nShowWhitespace=1\n[OpenAI]\nIncludeModel=1\nBaseUrl=http://a\nApiKey=\n"
-            "DefaultModel=unsloth/qwen3.5-4b\n# added\n[Chunking]\nMaxBlockLength=1200\nDetectChapters=1\n"
-            "OrphanMaxLength=200\nMaxHeadingLength=200\n[Hand]\nx=1\n\n[Spell]\nDictAff=en_US.aff\n"
-            "DictDic=en_US.dic\n\n[Script]\nLiveAnalysis=1\n");
-  EXPECT_EQ(apptest::ReadText(folder.Path() / "Quillfern.unreadable.ini"), byHand);
-  EXPECT_EQ(platform::TakeKeptFileNotices(),
-            u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
+  struct Case {
+    const char* name;
+    std::string maxBlockLength;  // as the hand leaves it while the program runs
+    bool keptAsRead;
+  };
+  for (const Case& c : {Case{"read at start", "1200.5", true}, Case{"typed while running", "12OO", false}}) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry);
+    apptest::WriteText(store.Path(), start);
+    ASSERT_TRUE(store.Load());
+    platform::TakeKeptFileNotices();
+    const std::string byHand =
+        "; mine\n[View]\nShowWhitespace=1\n[OpenAI]\nIncludeModel=5\nBaseUrl=http://b\n# added\n"
+        "[Chunking]\nMaxBlockLength=" + c.maxBlockLength + "\nDetectChapters=true\n[Hand]\nx=1\n";
+    apptest::WriteText(store.Path(), byHand);
+    ASSERT_TRUE(app::SaveExitSettings(store)) << store.LastError();
+    EXPECT_EQ(apptest::ReadText(store.Path()),
+              "; mine\n[View]\nShowWhitespace=1\n[OpenAI]\nIncludeModel=1\nBaseUrl=http://a\nApiKey=\n"
+              "DefaultModel=unsloth/qwen3.5-4b\n# added\n[Chunking]\nMaxBlockLength=1200\nDetectChapters=1\n"
+              "OrphanMaxLength=200\nMaxHeadingLength=200\n[Hand]\nx=1\n\n[Spell]\nDictAff=en_US.aff\n"
+              "DictDic=en_US.dic\n\n[Script]\nLiveAnalysis=1\n");
+    EXPECT_EQ(apptest::ReadText(folder.Path() / "Quillfern.unreadable.ini"), c.keptAsRead ? start : byHand);
+    EXPECT_EQ(platform::TakeKeptFileNotices(),
+              u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
+  }
+}
+
+// A value the exit would write over unread is kept at start, before the
+// program first writes to the file, so the copy is the user's file and the
+// status line can say so while the window is up; the exit keeps nothing more.
+TEST_F(SettingsTest, AnUnreadableExitValueIsKeptAtStartAsTheFileWasRead) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a word for a flag", "[OpenAI]\nIncludeModel=yes\nBaseUrl=http://a\n", true},
+      {"a fraction for a length", "[Chunking]\nMaxBlockLength=1200.5\n", true},
+      {"a word for a flag, another section", "[View]\nTheme=2\n[Chunking]\nDetectChapters=true\n", true},
+      {"a duplicate read last", "[Chunking]\nMaxBlockLength=900\nMaxBlockLength=lots\n", true},
+      {"a name that is not UTF-8", "[Spell]\nDictAff=fran\xE7" "ais.aff\n", true},
+      {"behind a byte-order mark", "\xEF\xBB\xBF[OpenAI]\nIncludeModel=yes\n", true},
+      {"a duplicate read first", "[Chunking]\nMaxBlockLength=lots\nMaxBlockLength=900\n", false},
+      {"not written at exit", "[View]\nShowWhitespace=yes\n", false},
+      {"all readable", "[OpenAI]\nIncludeModel=5\n[Chunking]\nMaxBlockLength=4294967295\n", false},
+  };
+  const std::filesystem::path kept = folder.Path() / "Quillfern.unreadable.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove(entry);
+    platform::TakeKeptFileNotices();
+    apptest::WriteText(store.Path(), c.file);
+    ASSERT_TRUE(store.Load());
+    EXPECT_TRUE(app::KeepUnreadableExitSettings(store));
+    EXPECT_EQ(apptest::ReadText(store.Path()), c.file);  // nothing written yet
+    EXPECT_EQ(std::filesystem::exists(kept) ? apptest::ReadText(kept) : "(none)", c.kept ? c.file : "(none)");
+    EXPECT_EQ(platform::TakeKeptFileNotices(),
+              c.kept ? u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\"." : u"");
+
+    // Start-up writes to the file, then the exit writes over the value.
+    store.WriteInt(u"ImageEditor", u"AiDrawStrip", 0);
+    ASSERT_TRUE(store.Save()) << store.LastError();
+    ASSERT_TRUE(app::SaveExitSettings(store)) << store.LastError();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              c.kept ? 2 : 1);
+    EXPECT_EQ(std::filesystem::exists(kept) ? apptest::ReadText(kept) : "(none)", c.kept ? c.file : "(none)");
+    EXPECT_EQ(platform::TakeKeptFileNotices(), u"");
+  }
 }
 
 TEST_F(SettingsTest, ApiKeyLivesInTheKeyringWhenOneAnswers) {

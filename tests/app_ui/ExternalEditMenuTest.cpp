@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <map>
 
@@ -493,6 +494,34 @@ TEST(ReviewLayout, NoBoxIsInsideOut) {
         }
       }
     }
+  }
+}
+
+// Splitter places from the settings that the panes cannot take (not
+// positive, smaller than the pane may be, larger than the dialog) give the
+// default places: the list 200 px high, the two panes of equal width.
+TEST(ReviewLayout, StoredSplitterPlacesThatCannotBeUsedGiveTheDefaults) {
+  // 1002 x 609 inside the margins; the panes share 1002 less a 6 px bar.
+  struct Case {
+    const char* name;
+    int listHeight, beforeWidth;
+    int expectedList, expectedBefore;
+  };
+  const Case cases[] = {
+      {"as stored", 300, 400, 300, 400},
+      {"as small as they may be", 80, 140, 80, 140},
+      {"never stored", 0, 0, 200, 498},
+      {"negative", -7, -7, 200, 498},
+      {"smaller than they may be", 79, 139, 200, 498},
+      {"larger than the dialog", 610, 1003, 200, 498},
+      {"as large as an int holds", INT_MAX, INT_MAX, 200, 498},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const exchange::ui::ReviewLayout l =
+        exchange::ui::ComputeReviewLayout(1018, 625, c.listHeight, c.beforeWidth, 19, 260);
+    EXPECT_EQ(l.list.Height(), c.expectedList);
+    EXPECT_EQ(l.before.Width(), c.expectedBefore);
   }
 }
 

@@ -16,12 +16,15 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/ChildProcess.h"
+// Last: its macros (None, Status, True) would rename what follows it.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -113,6 +116,45 @@ class PrivateScreen {
   GdkDisplay* display_ = nullptr;
 };
 
+// The window below `window` whose title ends with `suffix`; 0 when none.
+Window FindWindowNamed(Display* display, Window window, std::string_view suffix) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name) {
+    const bool named = std::string_view(name).ends_with(suffix);
+    XFree(name);
+    if (named) return window;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = FindWindowNamed(display, children[i], suffix);
+  if (children) XFree(children);
+  return found;
+}
+
+// Asks the window on `screen` whose title ends with `suffix` to close, as a
+// window manager's close button does; false when there is no such window.
+bool AskWindowToClose(const std::string& screen, std::string_view suffix) {
+  Display* display = XOpenDisplay(screen.c_str());
+  if (!display) return false;
+  const Window window = FindWindowNamed(display, DefaultRootWindow(display), suffix);
+  if (window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+  }
+  XCloseDisplay(display);
+  return window != 0;
+}
+
 // The program on `screen` with `environment` added to the test's own, its
 // standard error in a file, until it has painted its first frame.
 class ProgramRun {
@@ -135,6 +177,14 @@ class ProgramRun {
 
   bool Painted() const { return painted_; }
   std::string Errors() const { return ReadAll(errors_); }
+  // The program's exit status once it has ended within `limit`; -1 when it
+  // did not end normally.
+  int WaitForExit(std::chrono::seconds limit) {
+    int status = 0;
+    if (!WaitFor([&] { return ::waitpid(child_, &status, WNOHANG) == child_; }, limit)) return -1;
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
  private:
   fs::path trace_;
@@ -206,6 +256,37 @@ TEST(ProgramStartTest, FirstWindowAtDeviceScaleTwoAndTextScaleOneAndAHalf) {
     EXPECT_LE(width, 2560);
     EXPECT_GT(height, width / 2);
   }
+}
+
+// A settings value the program cannot read is kept at start, with the file
+// as the user left it, before the program writes to the file; the end of the
+// program, asked for as by a close button, writes the value over it without
+// keeping the file again.
+TEST(ProgramStartTest, AnUnreadableSettingIsKeptAtStartAndWrittenOverAtTheEnd) {
+  ScratchHome home;
+  const fs::path folder = home.Path() / ".config/Corvantique";
+  const std::string seeded = "; mine\n[OpenAI]\nIncludeModel=yes\n[Chunking]\nMaxBlockLength=1200.5\n";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Quillfern.ini", std::ios::binary) << seeded;
+  PrivateScreen screen(1280, 1000);
+  ASSERT_FALSE(screen.Name().empty()) << "Xvfb did not start";
+  // The close comes as from a window manager's close button; the end goes
+  // the same without one.
+  screen.StartWindowManager();
+  // What the desktop's libraries (D-Bus, GLib) hold to the end is not this
+  // test's to judge: the program's exit status must say how the end went.
+  ProgramRun run(home, screen, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  ASSERT_TRUE(run.Painted()) << run.Errors();
+  EXPECT_EQ(ReadAll(folder / "Quillfern.unreadable.ini"), seeded);
+  EXPECT_NE(ReadAll(folder / "Quillfern.ini").find("[Onboarding]"), std::string::npos) << "written since";
+
+  ASSERT_TRUE(AskWindowToClose(screen.Name(), " - Quillfern"));
+  EXPECT_EQ(run.WaitForExit(std::chrono::seconds(60)), 0) << run.Errors();
+  const std::string saved = ReadAll(folder / "Quillfern.ini");
+  EXPECT_NE(saved.find("IncludeModel=0\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("MaxBlockLength=1200\n"), std::string::npos) << saved;
+  EXPECT_EQ(ReadAll(folder / "Quillfern.unreadable.ini"), seeded);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 }  // namespace

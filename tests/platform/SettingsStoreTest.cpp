@@ -385,7 +385,8 @@ TEST_F(SettingsStoreTest, ASaveWritesItsValuesOverTheFileAsItIsThen) {
 
 // A value the program cannot read (a word or a fraction where it reads an
 // integer) stays in the file until the program writes that value; then the
-// file is kept beside itself first, once.
+// file is kept beside itself first, once, as it was read: the copy holds
+// none of the program's own writes made since.
 TEST_F(SettingsStoreTest, AValueTheProgramCannotReadIsKeptBeforeItIsWrittenOver) {
   const std::string bytes =
       "[OpenAI]\nIncludeModel=yes\n[Chunking]\nMaxBlockLength=1200.5\nDetectChapters=true\nOrphanMaxLength=200\n"
@@ -407,7 +408,7 @@ TEST_F(SettingsStoreTest, AValueTheProgramCannotReadIsKeptBeforeItIsWrittenOver)
   store.WriteInt(u"Chunking", u"MaxBlockLength", 1200);
   store.WriteInt(u"Chunking", u"DetectChapters", 1);
   ASSERT_TRUE(store.Save()) << store.LastError();
-  EXPECT_EQ(platform::ReadFileBytes(kept), std::vector<std::uint8_t>(before.begin(), before.end()));
+  EXPECT_EQ(platform::ReadFileBytes(kept), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_EQ(ReadFile(),
             "[OpenAI]\nIncludeModel=0\n[Chunking]\nMaxBlockLength=1200\nDetectChapters=1\nOrphanMaxLength=100\n"
             "[View]\nTheme=3\n");
