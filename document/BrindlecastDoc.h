@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -306,7 +307,8 @@ class CBrindlecastDoc {
   // Shows a failed load or save: a file from a newer version of the program
   // gets its own message.
   void ReportSaveLoadException(const std::filesystem::path& path, const std::exception& error, bool saving);
-  // The path name followed by ".autosave", or the untitled autosave.
+  // The path name followed by ".autosave", or the untitled autosave; while
+  // that name is held (KeepUnreadAutosave), the spare name taken beside it.
   std::filesystem::path GetAutosavePath() const;
   // Writes the autosave atomically; false leaves the previous one as it was
   // and no temporary file, as does a call while the document's file is being
@@ -330,9 +332,14 @@ class CBrindlecastDoc {
   // An autosave offered for recovery that could not be read is the user's
   // only copy of unsaved work: it is kept beside itself before a later
   // autosave or close replaces or deletes it. One that cannot be kept is
-  // never deleted nor written over while the program runs.
+  // never deleted nor written over while the program runs; the document's
+  // autosaves then go to a spare name beside it, and the user is told which.
   void KeepUnreadAutosave(const std::filesystem::path& autosave);
-  // Deletes an autosave unless it is held as above.
+  void HoldAutosave(const std::filesystem::path& autosave);
+  // The autosave's name is free again: it was recovered, kept or deleted.
+  void ReleaseHeldAutosave(const std::filesystem::path& autosave);
+  // Deletes an autosave unless it is held as above, and the spare the
+  // document's autosaves took while it is.
   void RemoveAutosave(const std::filesystem::path& autosave) const;
   // Stores the document into `write` as its file `path`, telling the host's
   // progress of `work` and digesting the bytes into `digest` (may be null).
@@ -381,6 +388,8 @@ class CBrindlecastDoc {
   std::string readFailure_;
   // Autosaves that could not be read nor kept beside themselves.
   std::set<std::filesystem::path> heldAutosaves_;
+  // Each held autosave's spare: where the document's autosaves go meanwhile.
+  std::map<std::filesystem::path, std::filesystem::path> spareAutosaves_;
 
   // Text commands (document/TextCommands.cpp)
  public:

@@ -242,6 +242,18 @@ struct UntitledLock {
 // How many names the untitled autosave tries when locks are refused.
 constexpr int kUntitledAutosaveNames = 8;
 
+// How many spare names a held autosave's document tries.
+constexpr int kSpareAutosaveNames = 9;
+
+// "Novel.qfk.spare.autosave", "Novel.qfk.spare-2.autosave" and so on beside
+// the held "Novel.qfk.autosave": the lock of an untitled autosave covers its
+// spares too.
+fs::path SpareAutosaveName(const fs::path& autosave, int number) {
+  std::string name = autosave.stem().string() + ".spare";
+  if (number > 1) name += "-" + std::to_string(number);
+  return autosave.parent_path() / (name + autosave.extension().string());
+}
+
 UntitledLock& TheUntitledLock() {
   static UntitledLock lock;
   return lock;
@@ -343,6 +355,7 @@ std::filesystem::path GetUntitledAutosavePath() {
   }
   // Anything but a plain file in place of a lock (a planted link above all)
   // is left alone, and the autosave moves to the next name.
+  int retakes = 0;
   for (int number = 1; number <= kUntitledAutosaveNames; ++number) {
     std::string name = "Untitled";
     if (number > 1) name += "-" + std::to_string(number);
@@ -363,6 +376,14 @@ std::filesystem::path GetUntitledAutosavePath() {
       ::close(fd);
       return {};
     }
+    // An instance ending removes its lock while it holds it: a lock taken on
+    // the file it removed is no lock, and the name is tried again.
+    struct stat named {};
+    if (::lstat(lockPath.c_str(), &named) != 0 || named.st_ino != info.st_ino || named.st_dev != info.st_dev) {
+      ::close(fd);
+      if (++retakes < 3) --number;
+      continue;
+    }
     lock.fd = fd;
     lock.lockPath = lockPath;
     lock.filePath = file;
@@ -374,6 +395,8 @@ std::filesystem::path GetUntitledAutosavePath() {
 void ReleaseUntitledAutosaveLock() {
   UntitledLock& lock = TheUntitledLock();
   std::lock_guard guard(lock.mutex);
+  // Removed while still held, so no other instance takes the removed file.
+  if (lock.fd >= 0) ::unlink(lock.lockPath.c_str());
   ReleaseLocked(lock);
 }
 
@@ -592,13 +615,39 @@ bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
 void CBrindlecastDoc::KeepUnreadAutosave(const std::filesystem::path& autosave) {
   const std::string why = readFailure_.empty() ? std::string("it could not be opened") : readFailure_;
   if (platform::KeepFileBeside(autosave, platform::KeepReason::kUnreadable, "the automatic backup", why)) {
-    heldAutosaves_.erase(autosave);
+    ReleaseHeldAutosave(autosave);
   } else {
-    heldAutosaves_.insert(autosave);
+    HoldAutosave(autosave);
   }
 }
 
+void CBrindlecastDoc::HoldAutosave(const std::filesystem::path& autosave) {
+  heldAutosaves_.insert(autosave);
+  if (spareAutosaves_.contains(autosave)) return;
+  // A name nothing holds: a spare left by an earlier session's crash keeps
+  // that session's words.
+  for (int number = 1; number <= kSpareAutosaveNames; ++number) {
+    const std::filesystem::path spare = SpareAutosaveName(autosave, number);
+    std::error_code error;
+    if (std::filesystem::symlink_status(spare, error).type() != std::filesystem::file_type::not_found) continue;
+    spareAutosaves_.emplace(autosave, spare);
+    platform::LogNotice("automatic backups go to \"" + platform::PathForDisplayUtf8(spare) + "\" while \"" +
+                        platform::PathForDisplayUtf8(autosave) + "\" is held");
+    platform::QueueFileNotice(u"New backups go to \"" + platform::PathForDisplay(spare.filename()) + u"\".");
+    return;
+  }
+  platform::LogNotice("no spare name beside \"" + platform::PathForDisplayUtf8(autosave) +
+                      "\" is free: the document has no automatic backup");
+  platform::QueueFileNotice(u"No name beside it is free for new backups.");
+}
+
+void CBrindlecastDoc::ReleaseHeldAutosave(const std::filesystem::path& autosave) {
+  heldAutosaves_.erase(autosave);
+  spareAutosaves_.erase(autosave);
+}
+
 void CBrindlecastDoc::RemoveAutosave(const std::filesystem::path& autosave) const {
+  if (const auto spare = spareAutosaves_.find(autosave); spare != spareAutosaves_.end()) RemoveQuietly(spare->second);
   if (!heldAutosaves_.contains(autosave)) RemoveQuietly(autosave);
 }
 
@@ -633,7 +682,7 @@ bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
       if (!restored && fileWorkCancelled_) return false;
       if (!restored) KeepUnreadAutosave(autosave);
     } else {
-      heldAutosaves_.erase(autosave);
+      ReleaseHeldAutosave(autosave);
       RemoveQuietly(autosave);
     }
   }
@@ -805,8 +854,10 @@ void CBrindlecastDoc::ReportSaveLoadException(const std::filesystem::path& path,
 }
 
 std::filesystem::path CBrindlecastDoc::GetAutosavePath() const {
-  if (pathName.empty()) return document::GetUntitledAutosavePath();
-  return PathWithSuffix(pathName, ".autosave");
+  const std::filesystem::path usual =
+      pathName.empty() ? document::GetUntitledAutosavePath() : PathWithSuffix(pathName, ".autosave");
+  const auto spare = spareAutosaves_.find(usual);
+  return spare != spareAutosaves_.end() ? spare->second : usual;
 }
 
 bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
@@ -843,7 +894,7 @@ bool CBrindlecastDoc::RecoverUntitledAutosave() {
   std::error_code error;
   if (autosave.empty() || !std::filesystem::exists(autosave, error)) return false;
   if (!host.AskYesNoQuestion(kRecoverUntitledQuestion)) {
-    heldAutosaves_.erase(autosave);
+    ReleaseHeldAutosave(autosave);
     RemoveQuietly(autosave);
     return false;
   }
@@ -856,7 +907,7 @@ bool CBrindlecastDoc::RecoverUntitledAutosave() {
   pathName.clear();
   title = document::kRecoveredDocumentTitle;
   SetModifiedFlag(true);
-  heldAutosaves_.erase(autosave);
+  ReleaseHeldAutosave(autosave);
   RemoveQuietly(autosave);
   return true;
 }

@@ -198,7 +198,9 @@ std::filesystem::path PathWithSuffix(const std::filesystem::path& path, std::str
 // lock (that instance writes and deletes the file; this one then keeps no
 // untitled autosave).
 std::filesystem::path GetUntitledAutosavePath();
-// Gives up the lock (at exit, and in tests that play a second instance).
+// Gives up the lock and removes its file (at exit, and in tests that play a
+// second instance). A lock file left by a crash holds no lock; the next
+// instance takes it.
 void ReleaseUntitledAutosaveLock();
 
 // The name the save dialog suggests: the path name when there is one; for an

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -34,6 +35,8 @@ struct Notices {
   std::vector<Notice> pending;
   std::set<std::string> failures;  // said once each: the file and the reason
 };
+
+std::atomic<const AtomicFileOps*> keptCopyOps{nullptr};
 
 Notices& NoticeQueue() {
   static Notices notices;
@@ -69,7 +72,8 @@ bool HoldsBytes(const std::filesystem::path& file, std::span<const std::uint8_t>
 std::filesystem::path CopyBeside(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, mode_t mode,
                                  KeepReason reason, bool& copied) {
   // The copy is as private as the file: a server list may hold keys.
-  const AtomicWriteOptions options{.mode = mode, .keepExistingMode = false, .followLinks = false};
+  const AtomicWriteOptions options{
+      .mode = mode, .keepExistingMode = false, .followLinks = false, .ops = keptCopyOps.load()};
   for (int number = 1; number <= kMaxKeptNames; ++number) {
     const std::filesystem::path kept = KeptName(file, reason, number);
     std::error_code error;
@@ -148,6 +152,10 @@ bool KeepReadBytesBeside(const std::filesystem::path& path, const std::vector<st
                          std::string_view what, std::string_view why, std::string* error) {
   return Keep(path, &bytes, reason, what, why, error);
 }
+
+void QueueFileNotice(std::u16string sentence) { Enqueue({std::move(sentence), {}}); }
+
+void SetKeptCopyOps(const AtomicFileOps* ops) { keptCopyOps.store(ops); }
 
 std::u16string TakeKeptFileNotices() {
   Notices& notices = NoticeQueue();

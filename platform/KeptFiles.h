@@ -11,6 +11,8 @@
 
 namespace platform {
 
+struct AtomicFileOps;
+
 // Why a file is kept, and the word its kept name carries.
 enum class KeepReason {
   kUnreadable,  // it could not be read whole: "<stem>.unreadable<ext>"
@@ -37,6 +39,14 @@ bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::s
 // keeping.
 bool KeepReadBytesBeside(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, KeepReason reason,
                          std::string_view what, std::string_view why, std::string* error = nullptr);
+
+// Queues `sentence` for the status line beside the kept-file notices: for
+// what the user must know about where their words go meanwhile.
+void QueueFileNotice(std::u16string sentence);
+
+// The file calls kept copies are written with; null (the default) means the
+// system's. Tests make a copy fail through it.
+void SetKeptCopyOps(const AtomicFileOps* ops);
 
 // The status-line notices queued since the last call, joined by a blank
 // (several kept files are named in one line: "Files kept as they were:

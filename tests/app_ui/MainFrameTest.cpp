@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "drawing/DrawingTextServices.h"
 #include "language/SpellChecker.h"
 #include "platform/Archive.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dpi.h"
 #include "platform/KeptFiles.h"
 #include "platform/Log.h"
@@ -997,12 +999,22 @@ TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedWhenOpened) {
   Close(frame);
 }
 
+// Fails every rename, so no copy can be kept beside a file.
+struct RefusingRenameOps {
+  static int Rename(const char*, const char*) { return errno = EACCES, -1; }
+  static const platform::AtomicFileOps& Ops() {
+    static const platform::AtomicFileOps ops{platform::SystemFileOps().write, platform::SystemFileOps().fsync, &Rename};
+    return ops;
+  }
+};
+
 // An autosave the program cannot read (cut short, of a newer version, or
 // unreadable to this user), offered at start or when its book opens and
 // answered Yes: it is the only copy of the unsaved work, so neither the
 // next autosave nor closing the window may take it. It is kept beside
 // itself, and the status line says so; one that cannot even be copied is
-// left where it is.
+// held where it is, and the document's autosaves go to a spare name the
+// status line gives, gone with a clean close.
 TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheClose) {
   const auto bookBytes = [](const std::u16string& text) {
     CBrindlecastDoc doc;
@@ -1010,6 +1022,16 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
     auto archive = platform::Archive::ForStoring();
     doc.Serialize(archive);
     return std::string(archive.Buffer().begin(), archive.Buffer().end());
+  };
+  const auto textOf = [](const fs::path& file) {
+    CBrindlecastDoc doc;
+    auto archive = platform::Archive::ForLoadingFile(file, std::size_t{1} << 24);
+    doc.Serialize(archive);
+    std::u16string text;
+    for (const BookBlock& block : doc.book.blocks) {
+      if (const BlockVersion* live = block.LiveVersion()) text += live->text.str();
+    }
+    return text;
   };
   std::string newer;
   {
@@ -1019,24 +1041,28 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
     newer += bookBytes(u"Written by a later Quillfern.");
   }
   const std::string whole = bookBytes(u"Unsaved words of the last session.");
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  enum class Held { kNo, kNoPermission, kCopyFails };
   struct Case {
     const char* name;
     bool untitled;
     std::string bytes;
-    bool unreadable;  // no read permission: it cannot be copied either
+    Held held;
   };
   const Case cases[] = {
-      {"untitled, cut short", true, whole.substr(0, whole.size() / 2), false},
-      {"untitled, newer version", true, newer, false},
-      {"untitled, no permission", true, whole, true},
-      {"book, cut short", false, whole.substr(0, whole.size() / 2), false},
-      {"book, newer version", false, newer, false},
-      {"book, no permission", false, whole, true},
+      {"untitled, cut short", true, cut, Held::kNo},
+      {"untitled, newer version", true, newer, Held::kNo},
+      {"untitled, no permission", true, whole, Held::kNoPermission},
+      {"untitled, cut short, the copy fails", true, cut, Held::kCopyFails},
+      {"book, cut short", false, cut, Held::kNo},
+      {"book, newer version", false, newer, Held::kNo},
+      {"book, no permission", false, whole, Held::kNoPermission},
+      {"book, cut short, the copy fails", false, cut, Held::kCopyFails},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Permissions do not hold for the superuser.
-    if (c.unreadable && ::geteuid() == 0) continue;
+    if (c.held == Held::kNoPermission && ::geteuid() == 0) continue;
     ScratchHome home;
     Responders responders;
     responders.answers = {platform::ui::MessageAnswer::kYes};
@@ -1048,9 +1074,10 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
     std::ofstream(book, std::ios::binary) << bookBytes(u"As last saved.");
     std::ofstream(autosave, std::ios::binary) << c.bytes;
     fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
-    if (c.unreadable) {
+    if (c.held == Held::kNoPermission) {
       ASSERT_EQ(::chmod(autosave.c_str(), 0200), 0);
     }
+    if (c.held == Held::kCopyFails) platform::SetKeptCopyOps(&RefusingRenameOps::Ops());
 
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
@@ -1058,32 +1085,46 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
     if (!c.untitled) {
       ASSERT_TRUE(frame->OpenDocument(book));
     }
+    platform::SetKeptCopyOps(nullptr);
     ASSERT_GE(responders.asked.size(), 1u);
     EXPECT_NE(responders.asked[0].find(c.untitled ? u"Recover it?" : u"Recover the automatic backup?"),
               std::u16string::npos);
     const fs::path kept = autosave.parent_path() / (autosave.stem().string() + ".unreadable.autosave");
-    const std::u16string said = c.unreadable ? u"cannot be kept beside itself" : platform::Utf8ToUtf16(kept.filename().string());
+    const fs::path spare = autosave.parent_path() / (autosave.stem().string() + ".spare.autosave");
+    const std::u16string said = c.held != Held::kNo
+                                    ? u"cannot be kept beside itself, so it is not written over. New backups go to \"" +
+                                          platform::Utf8ToUtf16(spare.filename().string()) + u"\"."
+                                    : platform::Utf8ToUtf16(kept.filename().string());
     EXPECT_TRUE(testsupport::PumpUntil(
         [&] { return frame->StatusBarWnd()->PaneText(0).find(said) != std::u16string::npos; }, testsupport::kEventWait))
         << "the status line never said so: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
 
-    // Work goes on, an autosave tick comes and the window is closed.
+    // Work goes on and an autosave tick comes: a held autosave's words are
+    // written under the spare name.
     if (c.untitled) {
       Type(frame, "New words.");
     } else {
       frame->Doc().SetModifiedFlag(true);
     }
-    EXPECT_EQ(frame->TickAutosave(), !c.unreadable);
+    EXPECT_TRUE(frame->TickAutosave());
+    if (c.held != Held::kNo) {
+      ASSERT_TRUE(fs::exists(spare));
+      EXPECT_NE(textOf(spare).find(c.untitled ? u"New words." : u"As last saved."), std::u16string::npos);
+    }
+    EXPECT_FALSE(fs::exists(c.held != Held::kNo ? kept : spare));
     frame->Close(true);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
     const auto read = [](const fs::path& path) {
       std::ifstream in(path, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    if (c.unreadable) {
+    if (c.held == Held::kNoPermission) {
       ASSERT_EQ(::chmod(autosave.c_str(), 0600), 0);
+    }
+    if (c.held != Held::kNo) {
       EXPECT_EQ(read(autosave), c.bytes);
       EXPECT_FALSE(fs::exists(kept));
+      EXPECT_FALSE(fs::exists(spare)) << "the spare outlived a clean close";
     } else {
       EXPECT_EQ(read(kept), c.bytes);
     }

@@ -261,8 +261,8 @@ TEST(ProgramStartTest, FirstWindowAtDeviceScaleTwoAndTextScaleOneAndAHalf) {
 // A settings value the program cannot read is kept at start, with the file
 // as the user left it, before the program writes to the file; the end of the
 // program, asked for as by a close button, writes the value over it without
-// keeping the file again.
-TEST(ProgramStartTest, AnUnreadableSettingIsKeptAtStartAndWrittenOverAtTheEnd) {
+// keeping the file again, and takes the program's autosave lock along.
+TEST(ProgramStartTest, AnUnreadableSettingIsKeptAtStartAndTheEndWritesOverItAndTakesTheAutosaveLock) {
   ScratchHome home;
   const fs::path folder = home.Path() / ".config/Corvantique";
   const std::string seeded = "; mine\n[OpenAI]\nIncludeModel=yes\n[Chunking]\nMaxBlockLength=1200.5\n";
@@ -279,6 +279,8 @@ TEST(ProgramStartTest, AnUnreadableSettingIsKeptAtStartAndWrittenOverAtTheEnd) {
   ASSERT_TRUE(run.Painted()) << run.Errors();
   EXPECT_EQ(ReadAll(folder / "Quillfern.unreadable.ini"), seeded);
   EXPECT_NE(ReadAll(folder / "Quillfern.ini").find("[Onboarding]"), std::string::npos) << "written since";
+  const fs::path lock = home.Path() / ".local/share/Quillfern/autosave/Untitled.qfk.autosave.lock";
+  EXPECT_TRUE(fs::exists(lock)) << "held while the program runs";
 
   ASSERT_TRUE(AskWindowToClose(screen.Name(), " - Quillfern"));
   EXPECT_EQ(run.WaitForExit(std::chrono::seconds(60)), 0) << run.Errors();
@@ -287,6 +289,7 @@ TEST(ProgramStartTest, AnUnreadableSettingIsKeptAtStartAndWrittenOverAtTheEnd) {
   EXPECT_NE(saved.find("MaxBlockLength=1200\n"), std::string::npos) << saved;
   EXPECT_EQ(ReadAll(folder / "Quillfern.unreadable.ini"), seeded);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  EXPECT_FALSE(fs::exists(lock));
 }
 
 }  // namespace

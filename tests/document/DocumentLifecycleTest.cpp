@@ -960,7 +960,7 @@ TEST_F(LifecycleTest, ASecondInstanceLeavesTheFirstInstancesUntitledAutosaveAlon
   document::ReleaseUntitledAutosaveLock();
   WriteText(untitled, BookFile(u"the other instance's work"));
   // The other instance: a lock on the same file through its own descriptor.
-  const int other = ::open(document::PathWithSuffix(untitled, ".lock").c_str(), O_RDWR);
+  const int other = ::open(document::PathWithSuffix(untitled, ".lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
@@ -974,6 +974,21 @@ TEST_F(LifecycleTest, ASecondInstanceLeavesTheFirstInstancesUntitledAutosaveAlon
 
   ::close(other);
   EXPECT_EQ(document::GetUntitledAutosavePath(), untitled) << "the lock is free again";
+}
+
+// The lock goes with the instance that ends; a lock file a crash left holds
+// no lock, and the next instance takes its name.
+TEST_F(LifecycleTest, TheUntitledAutosaveLockEndsWithItsInstanceAndOneACrashLeftIsTaken) {
+  const fs::path untitled = document::GetUntitledAutosavePath();
+  const fs::path lock = document::PathWithSuffix(untitled, ".lock");
+  ASSERT_TRUE(fs::exists(lock));
+  document::ReleaseUntitledAutosaveLock();
+  EXPECT_FALSE(fs::exists(lock));
+
+  WriteText(lock, "");
+  EXPECT_EQ(document::GetUntitledAutosavePath(), untitled);
+  document::ReleaseUntitledAutosaveLock();
+  EXPECT_FALSE(fs::exists(lock));
 }
 
 // A child process saves two large versions of a book in turn and is killed
