@@ -51,11 +51,24 @@ inline void Click(wxWindow* window, int x, int y) {
   SendMouse(window, wxEVT_LEFT_UP, x, y);
 }
 
-// A frame shown on screen for window tests; destroyed with the test.
+// A frame that leaves its children at the place and size they were given.
+// A plain wxFrame stretches a lone child over its whole client area each time
+// the frame is sized, and a window manager sizes the frame again after it is
+// shown, when it adds its decorations: a control made 80 x 30 would grow under
+// the test and take clicks meant to miss it. A frame with a sizer lays out as
+// usual.
+class HoldingFrame : public wxFrame {
+ public:
+  using wxFrame::wxFrame;
+  bool Layout() override { return GetSizer() != nullptr ? wxFrame::Layout() : true; }
+};
+
+// A frame shown on screen for window tests; destroyed with the test. Its
+// children keep the place and size the test gives them.
 class TestFrame {
  public:
   explicit TestFrame(wxSize size = wxSize(500, 300)) {
-    frame = new wxFrame(nullptr, wxID_ANY, "control kit test", wxDefaultPosition, size);
+    frame = new HoldingFrame(nullptr, wxID_ANY, "control kit test", wxDefaultPosition, size);
     testsupport::ShowOnScreen(*frame);
   }
   ~TestFrame() {
