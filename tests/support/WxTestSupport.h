@@ -112,10 +112,15 @@ inline bool IsOnScreen(wxWindow& window) {
 // Shows `window` and waits until it is on the screen with its place and size
 // settled. A window manager maps a frame some time after Show(), once it has
 // told the program the size of the frame it draws around it, and its last
-// word on the frame's place and size can follow the map: a test that starts
-// at once would find its windows resized under it, and not on the screen to
-// take the mouse or the focus. Settled means two round trips to the display
-// in a row changed nothing, and GTK has laid the window out at the size the
+// word on the frame's place and size can follow the map: wx, waiting for the
+// frame's extents, maps a top-level window at a placeholder size of a pixel
+// or two and asks for its real size only afterwards, and the manager answers
+// that request in its own time, after any round trip to the display. A test
+// that starts at once would find its windows resized under it, and not on
+// the screen to take the mouse or the focus. GTK holds back the window's
+// paint cycles while a size it asked for is unanswered, so settled means two
+// paint cycles in a row, each after a round trip to the display, found the
+// same place and size, and GTK has laid the window out at the size the
 // display gives it.
 inline bool ShowOnScreen(wxTopLevelWindow& window, std::chrono::milliseconds bound = kWaitBound) {
   window.Show();
@@ -127,12 +132,22 @@ inline bool ShowOnScreen(wxTopLevelWindow& window, std::chrono::milliseconds bou
     int allocatedWidth = 0, allocatedHeight = 0;  // what GTK laid out
     bool operator==(const Geometry&) const = default;
   };
+  GtkWidget* widget = window.GetHandle();
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr) {
+    ADD_FAILURE() << "a mapped window without a frame clock";
+    return false;
+  }
+  int cycles = 0;
+  const gulong handler = g_signal_connect(
+      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &cycles);
+  gtk_widget_queue_draw(widget);
   std::optional<Geometry> last;
-  return WaitUntil(
+  const bool settled = WaitUntil(
       "the window's place and size settle after it is mapped",
-      [&window, &last] {
+      [&window, widget, &cycles, &last] {
+        if (cycles == 0) return false;
         gdk_display_sync(gdk_display_get_default());
-        GtkWidget* widget = window.GetHandle();
         GdkWindow* mapped = gtk_widget_get_window(widget);
         if (mapped == nullptr) return false;
         const Geometry now{window.GetRect(),
@@ -141,11 +156,15 @@ inline bool ShowOnScreen(wxTopLevelWindow& window, std::chrono::milliseconds bou
                            gdk_window_get_height(mapped),
                            gtk_widget_get_allocated_width(widget),
                            gtk_widget_get_allocated_height(widget)};
-        const bool settled = last == now && now.width == now.allocatedWidth && now.height == now.allocatedHeight;
+        const bool same = last == now && now.width == now.allocatedWidth && now.height == now.allocatedHeight;
         last = now;
-        return settled;
+        cycles = 0;
+        gtk_widget_queue_draw(widget);
+        return same;
       },
       bound);
+  g_signal_handler_disconnect(clock, handler);
+  return settled;
 }
 
 }  // namespace testsupport
