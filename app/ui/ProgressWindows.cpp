@@ -23,11 +23,12 @@ namespace appui {
 using ui::ScaleForDpi;
 
 CUpscaleProgressWnd::CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette& themePalette,
-                                         ui::ThemeIndex themeNumber)
-    : wxDialog(owner, wxID_ANY, "Upscaling pictures", wxDefaultPosition, wxSize(ScaleForDpi(340), ScaleForDpi(112)),
-               wxCAPTION),
+                                         ui::ThemeIndex themeNumber, std::u16string_view status)
+    : wxDialog(owner, wxID_ANY, platform::ui::ToWx(status), wxDefaultPosition,
+               wxSize(ScaleForDpi(340), ScaleForDpi(112)), wxCAPTION),
       palette(themePalette),
-      theme(themeNumber) {
+      theme(themeNumber),
+      statusText(status) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetFont(wxFont(wxFontInfo(wxSize(0, ScaleForDpi(15))).FaceName("Segoe UI")));
   cancel_ = new ui::CThemedButtonCtrl(this, 2, "Cancel", wxDefaultPosition, wxSize(ScaleForDpi(96), ScaleForDpi(28)));
@@ -90,8 +91,9 @@ bool PumpProgressMessages(CUpscaleProgressWnd* window) {
 
 ProgressOverWindow::ProgressOverWindow(wxWindow* owner, ui::ThemeIndex theme, std::u16string_view status)
     : owner_(owner ? wxGetTopLevelParent(owner) : nullptr),
-      window_(new CUpscaleProgressWnd(owner_, ui::GetThemePalette(theme), theme)) {
-  window_->SetStatus(status);
+      // The window opens with its status: never, for a moment, with another
+      // command's caption.
+      window_(new CUpscaleProgressWnd(owner_, ui::GetThemePalette(theme), theme, status)) {
   if (!owner_) return;
   owner_->Disable();
   // Shown from inside the toolkit's print job, the window is put in the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/Color.h"
 #include "ui/Theme.h"
@@ -22,8 +23,9 @@ namespace appui {
 class CUpscaleProgressWnd : public wxDialog {
  public:
   // A visible popup over `owner` (centred on it, or on the screen without
-  // one), themed from `palette`.
-  CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette& palette, ui::ThemeIndex theme);
+  // one), themed from `palette`, that shows `status` from the start.
+  CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette& palette, ui::ThemeIndex theme,
+                      std::u16string_view status = u"Upscaling pictures");
 
   ui::ThemePalette palette;
   ui::ThemeIndex theme;

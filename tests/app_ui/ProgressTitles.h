@@ -16,9 +16,11 @@
 namespace testsupport {
 
 // Records, in order, every title given to the progress windows opened
-// while it lives, taken from the toolkit as each title changes, and shows
-// each to `onTitle`. A test acts on a title from a call it posts there,
-// which the command's own pump of the progress window then makes.
+// while it lives, taken from the toolkit as each window is made and as each
+// title changes, and shows each to `onTitle`. A test acts on a title from a
+// call it posts there, which the command's own pump of the progress window
+// then makes. A window is made when it is first shown, which under a window
+// manager can come after the program gave it its first title.
 class ProgressTitles : public wxEventFilter {
  public:
   ProgressTitles() { wxEvtHandler::AddFilter(this); }
@@ -36,6 +38,7 @@ class ProgressTitles : public wxEventFilter {
       if (auto* window = dynamic_cast<appui::CUpscaleProgressWnd*>(event.GetEventObject())) {
         watched_.emplace_back(window, g_signal_connect(window->GetHandle(), "notify::title",
                                                        G_CALLBACK(&ProgressTitles::OnTitle), this));
+        OnTitle(GTK_WINDOW(window->GetHandle()), nullptr, this);
       }
     }
     return Event_Skip;
