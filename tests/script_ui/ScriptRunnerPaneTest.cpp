@@ -438,6 +438,28 @@ TEST(ScriptRunnerPane, LoadThenSaveGivesTheFileBackWithItsByteOrderMark) {
   fs::remove_all(folder, ignored);
 }
 
+// The last script is written back with the byte-order mark it was read
+// with, at a Run and when the pane goes, as Save writes a loaded script.
+TEST(ScriptRunnerPane, TheLastScriptKeepsItsByteOrderMark) {
+  const fs::path last = CScriptRunnerPane::LastScriptPath();
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const std::string bytes : {"\xEF\xBB\xBFprint \"h\xC3\xA9\"\n", "print \"h\xC3\xA9\"\n"}) {
+    std::ofstream(last, std::ios::binary) << bytes;
+    {
+      PaneFixture f;
+      EXPECT_EQ(f.pane->ScriptText(), u"print \"h\u00E9\"\n");
+      ASSERT_TRUE(f.RunToEnd());
+      EXPECT_TRUE(f.LogHas(u"h\u00E9"));
+      EXPECT_EQ(read(last), bytes);
+    }
+    EXPECT_EQ(read(last), bytes);
+  }
+  fs::remove(last);
+}
+
 // The last script is read when the pane is made and written when it goes:
 // one in another encoding would come back with its letters replaced, so it
 // is kept beside the one written, whole.
