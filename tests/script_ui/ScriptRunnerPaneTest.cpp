@@ -234,19 +234,22 @@ TEST(ScriptRunnerPane, ClosingDuringARunNeverHangsAndKeepsTheScript) {
 // message when Run checks it and when it is analysed live, on this thread,
 // instead of taking the program down.
 TEST(ScriptRunnerPane, AScriptTooHighToCheckIsRefused) {
-  PaneFixture f;
   std::u16string text = u"1";
   for (int level = 0; level < 31; ++level) {
     text = u"(" + text + u")";
     for (int i = 0; i < 999; ++i) text += u"+1";
   }
-  f.pane->SetScriptText(u"print " + text + u"\n");
-  f.pane->AnalyzeLive();
-  f.pane->OnButton(CScriptRunnerPane::kRun);
-  EXPECT_FALSE(f.pane->Running());
-  EXPECT_EQ(f.pane->LogLines(),
-            std::vector<std::u16string>{
-                u"Parse error at line 1: Expression too deep (the limit is 1,000 operators one inside another)"});
+  {
+    PaneFixture f;
+    f.pane->SetScriptText(u"print " + text + u"\n");
+    f.pane->AnalyzeLive();
+    f.pane->OnButton(CScriptRunnerPane::kRun);
+    EXPECT_FALSE(f.pane->Running());
+    EXPECT_EQ(f.pane->LogLines(),
+              std::vector<std::u16string>{
+                  u"Parse error at line 1: Expression too deep (the limit is 1,000 operators one inside another)"});
+  }
+  fs::remove(CScriptRunnerPane::LastScriptPath());
 }
 
 TEST(ScriptRunnerPane, FindKeysAndTheFindBar) {
