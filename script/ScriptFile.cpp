@@ -1,4 +1,4 @@
-// Reading script files.
+// Reading and writing script files.
 #include "script/ScriptFile.h"
 
 #include <algorithm>
@@ -32,6 +32,10 @@ std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path) 
   std::optional<ScriptFileText> file = ReadScriptFile(path);
   if (!file) return std::nullopt;
   return std::move(file->text);
+}
+
+void WriteScriptFile(const std::filesystem::path& path, const ScriptFileText& file) {
+  platform::WriteFileAtomically(path, (file.byteOrderMark ? "\xEF\xBB\xBF" : "") + platform::Utf16ToUtf8(file.text));
 }
 
 bool KeepScriptFileBeforeWriting(const std::filesystem::path& path, std::string_view what) {

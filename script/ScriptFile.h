@@ -1,5 +1,5 @@
-// Reading script files: UTF-8 text whose leading byte-order mark is dropped
-// (and noted, for a file written back).
+// Reading and writing script files: UTF-8 text whose leading byte-order
+// mark is dropped when read (and noted, for a file written back).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,11 @@ std::optional<ScriptFileText> ReadScriptFile(const std::filesystem::path& path);
 std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path);
 // The same for bytes already read.
 std::u16string DecodeScriptBytes(std::string_view bytes);
+
+// Writes the text as UTF-8 in place of the file at `path`, after a
+// byte-order mark when `file` says so: a file read with ReadScriptFile is
+// written back as it was. Throws std::system_error when it cannot.
+void WriteScriptFile(const std::filesystem::path& path, const ScriptFileText& file);
 
 // For a script file that the program reads and later writes back (the last
 // script, a script loaded and saved again): keeps the file at `path` beside

@@ -20,27 +20,21 @@ bool IsPureOperand(AstExprPtr node) {
 
 size_t HashScriptName(const std::u16string& name) { return std::hash<std::u16string>{}(name); }
 
-// Holds levels of nesting for the scope of one parse step.
+// Holds a level of nesting for the scope of one parse step.
 class ScriptParser::DepthGuard {
  public:
   explicit DepthGuard(ScriptParser& parser) : parser_(parser) {}
   ~DepthGuard() {
-    for (int32_t i = 0; i < levels_; ++i) parser_.LeaveLevel();
-    for (int32_t i = 0; i < links_; ++i) parser_.LeaveLink();
+    if (entered_) parser_.LeaveLevel();
   }
   bool Enter() {
-    ++levels_;
+    entered_ = true;
     return parser_.EnterLevel();
-  }
-  bool EnterLink() {
-    ++links_;
-    return parser_.EnterLink();
   }
 
  private:
   ScriptParser& parser_;
-  int32_t levels_ = 0;
-  int32_t links_ = 0;
+  bool entered_ = false;
 };
 
 ScriptParser::ScriptParser(const std::vector<ScriptToken>& tokens)
@@ -71,14 +65,17 @@ AstStmtNode* ScriptParser::MakeStmt(AstStmtKind kind, int32_t line) {
   return node;
 }
 
-AstExprNode* ScriptParser::MakeInfix(int32_t line, AstOperator op, AstExprPtr left, AstExprPtr right) {
+bool ScriptParser::AddInfix(ParsedExpr& left, int32_t line, AstOperator op, const ParsedExpr& right) {
+  const int32_t operators = std::max(left.operators, right.operators) + 1;
+  if (!FitsOperators(operators, line)) return false;
   AstExprNode* node = MakeExpr(AstExprKind::InfixOp, line);
   node->pureArithmetic = (op == AstOperator::Add || op == AstOperator::Subtract || op == AstOperator::Multiply) &&
-                         IsPureOperand(left) && IsPureOperand(right);
+                         IsPureOperand(left.node) && IsPureOperand(right.node);
   node->op = op;
-  node->left = left;
-  node->right = right;
-  return node;
+  node->left = left.node;
+  node->right = right.node;
+  left = {node, operators};
+  return true;
 }
 
 AstExprNode* ScriptParser::MakeZero(int32_t line) {
@@ -146,19 +143,18 @@ void ScriptParser::RecordError(int32_t line, std::u16string message) {
 }
 
 bool ScriptParser::EnterLevel() {
-  if (++depth_ > kMaxParseDepth) return PassLimit(u"Nesting too deep (the limit is 200 levels)");
+  if (++depth_ > kMaxParseDepth) return PassLimit(Current().line, u"Nesting too deep (the limit is 200 levels)");
   return true;
 }
 
-bool ScriptParser::EnterLink() {
-  if (++links_ > kMaxChainedOperators) return PassLimit(std::u16string(kExpressionTooDeep));
-  return true;
+bool ScriptParser::FitsOperators(int32_t operators, int32_t line) {
+  return operators <= kMaxChainedOperators || PassLimit(line, std::u16string(kExpressionTooDeep));
 }
 
 // Records the error and moves to the end, so that every open construct ends
 // at once without further errors.
-bool ScriptParser::PassLimit(std::u16string message) {
-  RecordError(Current().line, std::move(message));
+bool ScriptParser::PassLimit(int32_t line, std::u16string message) {
+  RecordError(line, std::move(message));
   stopErrors_ = true;
   SkipToEnd();
   return false;
@@ -259,20 +255,20 @@ AstStmtNode* ScriptParser::ParseStatementBody() {
     case K::Let: {
       Advance();
       AstStmtNode* statement = MakeStmt(AstStmtKind::Let, line);
-      statement->target = ParsePostfix();
+      statement->target = ParsePostfix().node;
       if (!At(K::Assign)) {
         RecordError(line, u"Expected '=' in let statement");
         return nullptr;
       }
       Advance();
-      statement->value = ParseExpression();
+      statement->value = ParseExpression().node;
       ExpectEndOfLine();
       return statement;
     }
     case K::Print: {
       Advance();
       AstStmtNode* statement = MakeStmt(AstStmtKind::Print, line);
-      statement->value = ParseExpression();
+      statement->value = ParseExpression().node;
       ExpectEndOfLine();
       return statement;
     }
@@ -289,7 +285,7 @@ AstStmtNode* ScriptParser::ParseStatementBody() {
     case K::Return: {
       Advance();
       AstStmtNode* statement = MakeStmt(AstStmtKind::Return, line);
-      if (!At(K::Newline) && !At(K::EndOfInput)) statement->value = ParseExpression();
+      if (!At(K::Newline) && !At(K::EndOfInput)) statement->value = ParseExpression().node;
       ExpectEndOfLine();
       return statement;
     }
@@ -311,14 +307,14 @@ AstStmtNode* ScriptParser::ParseStatementBody() {
     default: break;
   }
   statementStart_ = true;
-  AstExprPtr expression = ParseExpression();
+  AstExprPtr expression = ParseExpression().node;
   statementStart_ = false;
   AstStmtNode* statement;
   if (At(K::Assign)) {
     Advance();
     statement = MakeStmt(AstStmtKind::Assign, line);
     statement->target = expression;
-    statement->value = ParseExpression();
+    statement->value = ParseExpression().node;
   } else {
     statement = MakeStmt(AstStmtKind::ExprStmt, line);
     statement->value = expression;
@@ -347,7 +343,7 @@ AstStmtSpan ScriptParser::ParseBlock(std::initializer_list<ScriptTokenKind> ende
 AstStmtNode* ScriptParser::ParseIf(int32_t line) {
   Advance();
   AstStmtNode* statement = MakeStmt(AstStmtKind::If, line);
-  statement->value = ParseExpression();
+  statement->value = ParseExpression().node;
   if (At(K::Then))
     Advance();
   else
@@ -372,7 +368,7 @@ AstStmtNode* ScriptParser::ParseIf(int32_t line) {
 AstStmtNode* ScriptParser::ParseWhile(int32_t line) {
   Advance();
   AstStmtNode* statement = MakeStmt(AstStmtKind::While, line);
-  statement->value = ParseExpression();
+  statement->value = ParseExpression().node;
   ExpectEndOfLine();
   statement->body = ParseBlock({K::Wend}, u"Expected 'wend' to close 'while' before subroutine declaration");
   if (At(K::Wend)) {
@@ -398,22 +394,22 @@ AstStmtNode* ScriptParser::ParseFor(int32_t line) {
   if (At(K::In)) {
     Advance();
     statement = MakeStmt(AstStmtKind::ForIn, line);
-    statement->value = ParseExpression();
+    statement->value = ParseExpression().node;
     subMessage = u"Expected 'next' to close 'for in' before subroutine declaration";
     missingMessage = u"Expected 'next' to close 'for in'";
   } else if (At(K::Assign)) {
     Advance();
     statement = MakeStmt(AstStmtKind::For, line);
-    statement->start = ParseExpression();
+    statement->start = ParseExpression().node;
     if (!At(K::To)) {
       RecordError(line, u"Expected 'to' in for loop");
       return nullptr;
     }
     Advance();
-    statement->end = ParseExpression();
+    statement->end = ParseExpression().node;
     if (At(K::Step)) {
       Advance();
-      statement->step = ParseExpression();
+      statement->step = ParseExpression().node;
     }
     subMessage = u"Expected 'next' to close 'for' before subroutine declaration";
     missingMessage = u"Expected 'next' to close 'for'";
@@ -441,35 +437,30 @@ void ScriptParser::ParseNextName(const std::u16string& variable) {
   Advance();
 }
 
-AstExprPtr ScriptParser::ParseExpression() { return ParseOr(); }
+ScriptParser::ParsedExpr ScriptParser::ParseExpression() { return ParseOr(); }
 
-AstExprPtr ScriptParser::ParseOr() {
-  DepthGuard guard(*this);
-  AstExprPtr left = ParseAnd();
+ScriptParser::ParsedExpr ScriptParser::ParseOr() {
+  ParsedExpr left = ParseAnd();
   while (At(K::Or)) {
     const int32_t line = Current().line;
-    if (!guard.EnterLink()) return left;
     Advance();
-    left = MakeInfix(line, AstOperator::Or, left, ParseAnd());
+    if (!AddInfix(left, line, AstOperator::Or, ParseAnd())) break;
   }
   return left;
 }
 
-AstExprPtr ScriptParser::ParseAnd() {
-  DepthGuard guard(*this);
-  AstExprPtr left = ParseComparison();
+ScriptParser::ParsedExpr ScriptParser::ParseAnd() {
+  ParsedExpr left = ParseComparison();
   while (At(K::And)) {
     const int32_t line = Current().line;
-    if (!guard.EnterLink()) return left;
     Advance();
-    left = MakeInfix(line, AstOperator::And, left, ParseComparison());
+    if (!AddInfix(left, line, AstOperator::And, ParseComparison())) break;
   }
   return left;
 }
 
-AstExprPtr ScriptParser::ParseComparison() {
-  DepthGuard guard(*this);
-  AstExprPtr left = ParseAdditive();
+ScriptParser::ParsedExpr ScriptParser::ParseComparison() {
+  ParsedExpr left = ParseAdditive();
   AstOperator op;
   switch (Current().kind) {
     case K::Equal: op = AstOperator::Equal; break;
@@ -486,59 +477,65 @@ AstExprPtr ScriptParser::ParseComparison() {
   }
   const int32_t line = Current().line;
   if (At(K::Assign)) RecordError(line, u"Use '==' for equality comparison, not '='");
-  if (!guard.EnterLink()) return left;
   Advance();
-  return MakeInfix(line, op, left, ParseAdditive());
+  AddInfix(left, line, op, ParseAdditive());
+  return left;
 }
 
-AstExprPtr ScriptParser::ParseAdditive() {
-  DepthGuard guard(*this);
-  AstExprPtr left = ParseMultiplicative();
+ScriptParser::ParsedExpr ScriptParser::ParseAdditive() {
+  ParsedExpr left = ParseMultiplicative();
   while (At(K::Plus) || At(K::Minus) || At(K::Ampersand)) {
     const int32_t line = Current().line;
     const AstOperator op = At(K::Plus) ? AstOperator::Add : At(K::Minus) ? AstOperator::Subtract : AstOperator::Concat;
-    if (!guard.EnterLink()) return left;
     Advance();
-    left = MakeInfix(line, op, left, ParseMultiplicative());
+    if (!AddInfix(left, line, op, ParseMultiplicative())) break;
   }
   return left;
 }
 
-AstExprPtr ScriptParser::ParseMultiplicative() {
-  DepthGuard guard(*this);
-  AstExprPtr left = ParseUnary();
+ScriptParser::ParsedExpr ScriptParser::ParseMultiplicative() {
+  ParsedExpr left = ParseUnary();
   while (At(K::Star) || At(K::Slash)) {
     const int32_t line = Current().line;
     const AstOperator op = At(K::Star) ? AstOperator::Multiply : AstOperator::Divide;
-    if (!guard.EnterLink()) return left;
     Advance();
-    left = MakeInfix(line, op, left, ParseUnary());
+    if (!AddInfix(left, line, op, ParseUnary())) break;
   }
   return left;
 }
 
-AstExprPtr ScriptParser::ParseUnary() {
+// Prefix operators are read in a loop and applied innermost first, so that
+// only nesting, which has its own limit, makes the parser recurse. They are
+// all on one line: a line end is no operator.
+ScriptParser::ParsedExpr ScriptParser::ParseUnary() {
   if (!At(K::Minus) && !At(K::Not)) return ParsePostfix();
   const int32_t line = Current().line;
-  const AstOperator op = At(K::Minus) ? AstOperator::Negate : AstOperator::Not;
-  DepthGuard guard(*this);
-  if (!guard.EnterLink()) return MakeZero(line);
-  Advance();
-  AstExprNode* node = MakeExpr(AstExprKind::PrefixOp, line);
-  node->op = op;
-  node->left = ParseUnary();
-  node->pureArithmetic = node->op == AstOperator::Negate && IsPureOperand(node->left);
-  return node;
+  std::vector<AstOperator> prefixes;
+  while (At(K::Minus) || At(K::Not)) {
+    if (!FitsOperators(static_cast<int32_t>(prefixes.size()) + 1, line)) return {MakeZero(line)};
+    prefixes.push_back(At(K::Minus) ? AstOperator::Negate : AstOperator::Not);
+    Advance();
+  }
+  ParsedExpr operand = ParsePostfix();
+  for (auto op = prefixes.rbegin(); op != prefixes.rend(); ++op) {
+    if (!FitsOperators(operand.operators + 1, line)) break;
+    AstExprNode* node = MakeExpr(AstExprKind::PrefixOp, line);
+    node->op = *op;
+    node->left = operand.node;
+    node->pureArithmetic = *op == AstOperator::Negate && IsPureOperand(operand.node);
+    operand = {node, operand.operators + 1};
+  }
+  return operand;
 }
 
-AstExprPtr ScriptParser::ParsePostfix() {
-  DepthGuard guard(*this);
-  AstExprPtr object = ParsePrimary();
+ScriptParser::ParsedExpr ScriptParser::ParsePostfix() {
+  ParsedExpr object = ParsePrimary();
   while (At(K::Dot) || At(K::LeftBracket)) {
     const int32_t line = Current().line;
     const bool member = At(K::Dot);
-    if (!guard.EnterLink()) return object;
     Advance();
+    AstExprNode* node;
+    int32_t operators = object.operators;
     if (member) {
       if (!At(K::Identifier)) {
         RecordError(line, u"Expected member name after '.'");
@@ -546,11 +543,12 @@ AstExprPtr ScriptParser::ParsePostfix() {
       }
       const AstName* name = Intern(Current().text);
       Advance();
-      AstExprNode* node;
       if (At(K::LeftParen)) {
         Advance();
         node = MakeExpr(AstExprKind::MethodCall, line);
-        node->arguments = ParseArguments();
+        int32_t argumentOperators = 0;
+        node->arguments = ParseArguments(argumentOperators);
+        operators = std::max(operators, argumentOperators);
         if (At(K::RightParen))
           Advance();
         else
@@ -559,30 +557,31 @@ AstExprPtr ScriptParser::ParsePostfix() {
         node = MakeExpr(AstExprKind::Member, line);
       }
       node->name = name;
-      node->left = object;
-      object = node;
     } else {
-      AstExprNode* node = MakeExpr(AstExprKind::Index, line);
-      node->left = object;
-      node->right = ParseExpression();
+      node = MakeExpr(AstExprKind::Index, line);
+      const ParsedExpr index = ParseExpression();
+      node->right = index.node;
+      operators = std::max(operators, index.operators);
       if (At(K::RightBracket))
         Advance();
       else
         RecordError(line, u"Expected ']' after index");
-      object = node;
     }
+    if (!FitsOperators(operators + 1, line)) break;
+    node->left = object.node;
+    object = {node, operators + 1};
   }
   return object;
 }
 
-AstExprPtr ScriptParser::ParsePrimary() {
+ScriptParser::ParsedExpr ScriptParser::ParsePrimary() {
   const int32_t line = Current().line;
   DepthGuard guard(*this);
-  if (!guard.Enter()) return MakeZero(line);
+  if (!guard.Enter()) return {MakeZero(line)};
   return ParsePrimaryBody();
 }
 
-AstExprPtr ScriptParser::ParsePrimaryBody() {
+ScriptParser::ParsedExpr ScriptParser::ParsePrimaryBody() {
   const ScriptToken& token = Current();
   const int32_t line = token.line;
   switch (token.kind) {
@@ -592,7 +591,7 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
       node->isInteger = token.isInteger;
       node->intValue = ScriptValue(token.number).ToInt();
       Advance();
-      return node;
+      return {node};
     }
     case K::String: {
       if (token.text.size() > StringLengthLimit) RecordError(line, std::u16string(kStringTooLong));
@@ -600,24 +599,25 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
       // A lexer's token is not needed again: its text moves into the tree.
       node->text = arena_->AddText(lexer_ ? std::move(window_[0].text) : token.text);
       Advance();
-      return node;
+      return {node};
     }
     case K::True:
     case K::False: {
       AstExprNode* node = MakeExpr(AstExprKind::BoolLit, line);
       node->boolValue = token.kind == K::True;
       Advance();
-      return node;
+      return {node};
     }
-    case K::Null: Advance(); return MakeExpr(AstExprKind::NullLit, line);
+    case K::Null: Advance(); return {MakeExpr(AstExprKind::NullLit, line)};
     case K::Identifier: {
       const AstName* name = Intern(token.text);
       Advance();
       AstExprNode* node;
+      int32_t operators = 0;
       if (At(K::LeftParen)) {
         Advance();
         node = MakeExpr(AstExprKind::Call, line);
-        node->arguments = ParseArguments();
+        node->arguments = ParseArguments(operators);
         if (At(K::RightParen))
           Advance();
         else
@@ -627,11 +627,11 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
         node->nameHash = name->hash;
       }
       node->name = name;
-      return node;
+      return {node, operators};
     }
     case K::LeftParen: {
       Advance();
-      AstExprPtr inner = ParseExpression();
+      const ParsedExpr inner = ParseExpression();
       if (At(K::RightParen))
         Advance();
       else
@@ -643,38 +643,39 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
       AstExprNode* node = MakeExpr(AstExprKind::ArrayLit, line);
       if (At(K::RightBracket)) {
         Advance();
-        return node;
+        return {node};
       }
-      std::vector<AstExprPtr> elements;
-      while (true) {
-        elements.push_back(ParseExpression());
-        if (!At(K::Comma)) break;
-        Advance();
-      }
-      node->arguments = arena_->Store(elements);
+      int32_t operators = 0;
+      node->arguments = ParseList(operators);
       if (At(K::RightBracket))
         Advance();
       else
         RecordError(line, u"Expected ']' after array literal");
-      return node;
+      return {node, operators};
     }
     default: {
       RecordError(line, u"Unexpected token: '" + token.text + u"'");
       Advance();
-      return MakeExpr(AstExprKind::NullLit, line);
+      return {MakeExpr(AstExprKind::NullLit, line)};
     }
   }
 }
 
-AstExprSpan ScriptParser::ParseArguments() {
+AstExprSpan ScriptParser::ParseArguments(int32_t& operators) {
   if (At(K::RightParen)) return {};
-  std::vector<AstExprPtr> arguments;
+  return ParseList(operators);
+}
+
+AstExprSpan ScriptParser::ParseList(int32_t& operators) {
+  std::vector<AstExprPtr> items;
   while (true) {
-    arguments.push_back(ParseExpression());
+    const ParsedExpr item = ParseExpression();
+    items.push_back(item.node);
+    operators = std::max(operators, item.operators);
     if (!At(K::Comma)) break;
     Advance();
   }
-  return arena_->Store(arguments);
+  return arena_->Store(items);
 }
 
 ScriptProgram ParseScript(std::u16string_view text) {

@@ -17,12 +17,16 @@ namespace script {
 // Greatest nesting of statements inside blocks and of primaries inside
 // parentheses, brackets and arguments, each counting one level.
 constexpr int32_t kMaxParseDepth = 200;
-// Greatest number of prefix, infix and postfix operators one inside the
-// other, which do not count as nesting: the checks, the compiler and the
-// run walk the tree by recursion, so with the nesting limit this bounds the
-// tree's height, and the stack they need, at 1,200.
+// Greatest number of operators (prefix, infix and postfix) one inside
+// another, counted down the tree as it is built: in "a + b + c" the first
+// "+" is an operand of the second, and a bracketed or argument expression
+// brings its operators into those around it. The checks, the compiler and
+// the run walk the tree by recursion; on any path down it the levels stay
+// within the nesting limit, so with this limit the tree's height, and the
+// stack they need, stays within 1,200 nodes.
 constexpr int32_t kMaxChainedOperators = 1000;
-inline constexpr std::u16string_view kExpressionTooDeep = u"Expression too long (the limit is 1,000 chained operators)";
+inline constexpr std::u16string_view kExpressionTooDeep =
+    u"Expression too deep (the limit is 1,000 operators one inside another)";
 
 class ScriptParser {
  public:
@@ -36,6 +40,11 @@ class ScriptParser {
 
  private:
   class DepthGuard;
+  // An expression as built, with the most operators on a path down it.
+  struct ParsedExpr {
+    AstExprPtr node = nullptr;
+    int32_t operators = 0;
+  };
 
   const ScriptToken& Current() const;
   // `ahead` is 0 or 1: the parser never looks further.
@@ -45,13 +54,14 @@ class ScriptParser {
   void SkipLineEnds();
   void ExpectEndOfLine();
   void RecordError(int32_t line, std::u16string message);
-  // Each false when its limit was passed. A level is a statement or a
-  // primary; a link is an operator.
+  // False when the nesting limit was passed. A level is a statement or a
+  // primary.
   bool EnterLevel();
-  bool EnterLink();
   void LeaveLevel() { --depth_; }
-  void LeaveLink() { --links_; }
-  bool PassLimit(std::u16string message);
+  // False when an operator at `line` over `operators` operators one inside
+  // another passes the operator limit.
+  bool FitsOperators(int32_t operators, int32_t line);
+  bool PassLimit(int32_t line, std::u16string message);
 
   void ParseSubroutine(ScriptProgram& program);
   AstStmtNode* ParseStatement();
@@ -68,20 +78,24 @@ class ScriptParser {
 
   AstExprNode* MakeExpr(AstExprKind kind, int32_t line);
   AstStmtNode* MakeStmt(AstStmtKind kind, int32_t line);
-  AstExprNode* MakeInfix(int32_t line, AstOperator op, AstExprPtr left, AstExprPtr right);
+  // `left` becomes `left` op `right`, unless that passes the operator limit.
+  bool AddInfix(ParsedExpr& left, int32_t line, AstOperator op, const ParsedExpr& right);
   AstExprNode* MakeZero(int32_t line);
 
-  AstExprPtr ParseExpression();
-  AstExprPtr ParseOr();
-  AstExprPtr ParseAnd();
-  AstExprPtr ParseComparison();
-  AstExprPtr ParseAdditive();
-  AstExprPtr ParseMultiplicative();
-  AstExprPtr ParseUnary();
-  AstExprPtr ParsePostfix();
-  AstExprPtr ParsePrimary();
-  AstExprPtr ParsePrimaryBody();
-  AstExprSpan ParseArguments();
+  ParsedExpr ParseExpression();
+  ParsedExpr ParseOr();
+  ParsedExpr ParseAnd();
+  ParsedExpr ParseComparison();
+  ParsedExpr ParseAdditive();
+  ParsedExpr ParseMultiplicative();
+  ParsedExpr ParseUnary();
+  ParsedExpr ParsePostfix();
+  ParsedExpr ParsePrimary();
+  ParsedExpr ParsePrimaryBody();
+  // Expressions separated by commas, none when ")" follows; `operators`
+  // gets the most of any of them.
+  AstExprSpan ParseArguments(int32_t& operators);
+  AstExprSpan ParseList(int32_t& operators);
 
   // The tokens: a whole list, or a lexer with a window of the current token
   // and the one after it.
@@ -92,7 +106,6 @@ class ScriptParser {
   mutable size_t windowCount_ = 0;
 
   int32_t depth_ = 0;
-  int32_t links_ = 0;
   bool stopErrors_ = false;
   bool statementStart_ = false;
   std::vector<ScriptParseError> errors_;

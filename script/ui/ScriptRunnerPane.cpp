@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "app/UserFolders.h"
-#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/UiMailbox.h"
 #include "platform/ui/WxText.h"
@@ -135,7 +134,7 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
   ApplyTheme();
   const std::filesystem::path lastScript = LastScriptPath();
   if (!lastScript.empty()) KeepScriptFileBeforeWriting(lastScript, kLastScript);
-  if (auto text = LoadScriptFile(lastScript); text && !text->empty()) SetScriptText(*text);
+  if (auto file = ReadScriptFile(lastScript); file && !file->text.empty()) ShowScriptFile(*file);
 
   findBar_ = new ::ui::CScriptFindBar(this);
   findBar_->SetTheme(theme, palette);
@@ -364,6 +363,11 @@ void CScriptRunnerPane::SetScriptText(std::u16string_view text) {
   editor_->SyncScrollBars();
 }
 
+void CScriptRunnerPane::ShowScriptFile(const ScriptFileText& file) {
+  SetScriptText(file.text);
+  byteOrderMark_ = file.byteOrderMark;
+}
+
 std::u16string CScriptRunnerPane::ScriptText() const { return platform::ui::FromWx(editor_->editor->GetText()); }
 
 std::vector<std::u16string> CScriptRunnerPane::LogLines() const {
@@ -378,7 +382,7 @@ void CScriptRunnerPane::SaveLastScript() {
   const std::filesystem::path path = LastScriptPath();
   if (path.empty() || !KeepScriptFileBeforeWriting(path, kLastScript)) return;
   try {
-    platform::WriteFileAtomically(path, platform::Utf16ToUtf8(ScriptText()));
+    WriteScriptFile(path, {ScriptText(), byteOrderMark_});
   } catch (const std::exception&) {
     // The last script is a convenience; a failed write loses nothing else.
   }
@@ -491,8 +495,7 @@ bool CScriptRunnerPane::LoadScriptFrom(const std::filesystem::path& path) {
     if (showError) showError(u"Could not open file.");
     return false;
   }
-  SetScriptText(file->text);
-  byteOrderMark_ = file->byteOrderMark;
+  ShowScriptFile(*file);
   scriptPath_ = path;
   return true;
 }
@@ -505,7 +508,7 @@ bool CScriptRunnerPane::SaveScriptTo(const std::filesystem::path& path) {
     return false;
   }
   try {
-    platform::WriteFileAtomically(path, (byteOrderMark_ ? "\xEF\xBB\xBF" : "") + platform::Utf16ToUtf8(ScriptText()));
+    WriteScriptFile(path, {ScriptText(), byteOrderMark_});
   } catch (const std::exception&) {
     if (showError) showError(u"Could not write file.");
     return false;

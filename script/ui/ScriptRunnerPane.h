@@ -25,6 +25,9 @@ class wxStyledTextEvent;
 namespace platform::ui {
 class UiMailbox;
 }
+namespace script {
+struct ScriptFileText;
+}
 namespace script::host {
 class ScriptRunSession;
 }
@@ -131,6 +134,9 @@ class CScriptRunnerPane : public wxWindow {
   void OnEditorCharAdded(wxStyledTextEvent& event);
   void OnEditorZoom(wxStyledTextEvent& event);
   void OnPaint(wxPaintEvent& event);
+  // The text of a script file read, whose byte-order mark Save and the
+  // last script write back.
+  void ShowScriptFile(const ScriptFileText& file);
   void SaveLastScript();
 
   platform::ISettingsStore* settings_;
@@ -148,8 +154,9 @@ class CScriptRunnerPane : public wxWindow {
   int logHeight_ = 160;
   std::u16string findText_;
   std::filesystem::path scriptPath_;
-  // The script loaded last began with a byte-order mark: the editor shows
-  // the text without it, and Save writes it back.
+  // The script loaded last (by Load, or the last script at the start) began
+  // with a byte-order mark: the editor shows the text without it, and Save
+  // and the last script write it back.
   bool byteOrderMark_ = false;
 };
 

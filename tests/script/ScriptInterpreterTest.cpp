@@ -272,12 +272,12 @@ void RunOnSmallStack(size_t bytes, void (*work)(void*), void* argument) {
 
 TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
   // Each call is made at the bottom of a tree as high as the parser allows:
-  // inside 197 blocks of the subroutine, under a chain of 1,000 operators
-  // (prefix operators, of which the argument's subtraction is one, or
-  // additions whose first term is the call).
+  // inside 197 blocks of the subroutine, under 1,000 operators one inside
+  // another, of which the argument's subtraction is one (prefix operators,
+  // or additions whose first term is the call).
   const std::u16string minus(999, u'-');
   std::u16string plus;
-  for (int i = 0; i < 1000; ++i) plus += u" + 1";
+  for (int i = 0; i < 999; ++i) plus += u" + 1";
   std::u16string open, close;
   for (int i = 0; i < 197; ++i) {
     open += u"if true then\n";

@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "platform/TextConvert.h"
 #include "script/ScriptInterpreter.h"
@@ -122,6 +123,101 @@ TEST(ScriptParser, TreesAtTheLimitRunCheckAndFree) {
     RegisterScriptBuiltins(interpreter.builtins);
     interpreter.Run(program);
   }
+}
+
+// What the program does with a script, as text: the parse errors, or the
+// findings of the full check and of the live analysis (both on the window
+// thread) followed by what the compiled run printed (on the worker).
+std::string ParseCheckAndRun(const std::u16string& text) {
+  const ScriptProgram program = ParseScript(text);
+  std::string out;
+  for (const ScriptParseError& error : program.errors)
+    out += "parse error " + std::to_string(error.line) + ": " + platform::Utf16ToUtf8(error.message) + "\n";
+  ScriptScopeChecker checker;
+  CollectScriptKnownNames(checker);
+  ScriptLiveAnalyzer analyzer;
+  for (const std::u16string& name : ListPredefinedScriptGlobals()) analyzer.predefinedNames.insert(name);
+  // A tree the parser refused is checked all the same, as the pane does.
+  const auto findings = CheckScriptScopes(checker, program.statements, program.subroutines, program.subroutineOrder);
+  const auto live = AnalyzeScriptScopes(analyzer, program.statements, program.subroutines, program.subroutineOrder);
+  if (!program.errors.empty()) return out;
+  for (const ScriptDiagnostic& finding : findings) out += platform::Utf16ToUtf8(FormatScriptDiagnostic(finding)) + "\n";
+  for (const ScriptDiagnostic& finding : live) out += "live " + std::to_string(finding.line) + "\n";
+  auto context = std::make_shared<ScriptRunContext>();
+  context->print = [&](const std::u16string& line) { out += platform::Utf16ToUtf8(line) + "\n"; };
+  ScriptInterpreter interpreter;
+  interpreter.context = context;
+  RegisterScriptBuiltins(interpreter.builtins);
+  interpreter.Run(program);
+  return out;
+}
+
+// "(" + text + ")" followed by `links` additions of 1, `levels` times over.
+std::u16string BracketedChains(std::u16string text, int levels, int links) {
+  for (int i = 0; i < levels; ++i) text = u"(" + text + u")" + Repeat(u"+1", links);
+  return text;
+}
+
+struct HeightCase {
+  const char* name;
+  std::u16string accepted;  // the highest tree of its shape the parser takes
+  std::string output;       // what it prints
+  std::u16string refused;   // one operator or level more
+  std::u16string message;
+};
+
+// Trees that grow to the left (an operand that is a chain, a bracket, a
+// call or a block holding more) at the height limits and one past them.
+std::vector<HeightCase> HeightCases() {
+  const std::u16string tooDeep = u"Expression too deep (the limit is 1,000 operators one inside another)";
+  const auto plus = [](int count) { return Repeat(u"+1", count); };
+  const std::u16string nestedArray = u"let a = 0\nfor i = 1 to 1000\na = [a]\nnext\nprint ";
+  const auto inSub = [](const std::u16string& body) { return u"sub f()\n" + body + u"end sub\nf()\n"; };
+  return {
+      {"one chain", u"print 1" + plus(1000), "1001\n", u"print 1" + plus(1001), tooDeep},
+      {"a bracketed chain chained on", u"print " + BracketedChains(u"1", 1, 999) + plus(1), "1001\n",
+       u"print " + BracketedChains(u"1", 1, 999) + plus(2), tooDeep},
+      {"chains in four brackets", u"print " + BracketedChains(u"1", 4, 250), "1001\n",
+       u"print " + BracketedChains(u"1", 4, 250) + plus(1), tooDeep},
+      {"prefix operators around a bracket", u"print " + Repeat(u"-", 500) + u"(" + Repeat(u"-", 500) + u"1)", "1\n",
+       u"print " + Repeat(u"-", 501) + u"(" + Repeat(u"-", 500) + u"1)", tooDeep},
+      {"a call's argument chained on", u"print abs(-1" + Repeat(u"-1", 499) + u")" + plus(500), "1000\n",
+       u"print abs(-1" + Repeat(u"-1", 499) + u")" + plus(501), tooDeep},
+      {"an array element indexed", u"print [1" + plus(999) + u"][0]", "1000\n", u"print [1" + plus(1000) + u"][0]",
+       tooDeep},
+      {"and over a bracketed and", u"print (true" + Repeat(u" and true", 999) + u") or false", "true\n",
+       u"print (true" + Repeat(u" and true", 999) + u") or false or false", tooDeep},
+      {"indexes", nestedArray + u"a" + Repeat(u"[0]", 1000), "0\n", nestedArray + u"a" + Repeat(u"[0]", 1001),
+       tooDeep},
+      {"indexes of a bracket", nestedArray + u"(a" + Repeat(u"[0]", 500) + u")" + Repeat(u"[0]", 500), "0\n",
+       nestedArray + u"(a" + Repeat(u"[0]", 500) + u")" + Repeat(u"[0]", 501), tooDeep},
+      {"nested calls", u"print " + Repeat(u"abs(", 198) + u"-1" + Repeat(u")", 198), "1\n",
+       u"print " + Repeat(u"abs(", 199) + u"-1" + Repeat(u")", 199), kTooDeep},
+      {"a chain in the deepest blocks", NestedIfs(198, u"1" + plus(1000)), "1001\n",
+       NestedIfs(198, u"1" + plus(1001)), tooDeep},
+      {"blocks around the longest chain", NestedIfs(198, u"1" + plus(1000)), "1001\n",
+       NestedIfs(199, u"1" + plus(1000)), kTooDeep},
+      {"a chain in the deepest blocks of a subroutine", inSub(NestedIfs(198, u"1" + plus(1000))), "1001\n",
+       inSub(NestedIfs(198, u"1" + plus(1001))), tooDeep},
+  };
+}
+
+// Every tree the parser takes checks, compiles and runs with its result,
+// on the main thread and on a thread as the program's worker gets; one
+// operator or level more is refused with one error that names what is
+// counted.
+TEST(ScriptParser, TreesUpToTheHeightLimitCheckCompileAndRun) {
+  const auto check = [] {
+    for (const HeightCase& c : HeightCases()) {
+      EXPECT_EQ(ParseCheckAndRun(c.accepted), c.output) << c.name;
+      const ScriptProgram refused = ParseScript(c.refused);
+      ASSERT_EQ(refused.errors.size(), 1u) << c.name;
+      EXPECT_EQ(refused.errors[0].message, c.message) << c.name;
+      ParseCheckAndRun(c.refused);
+    }
+  };
+  check();
+  std::thread(check).join();
 }
 
 TEST(ScriptParser, TooDeepIsReportedOnceAtTheLineWhereItHappens) {

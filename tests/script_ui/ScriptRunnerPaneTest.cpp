@@ -230,6 +230,28 @@ TEST(ScriptRunnerPane, ClosingDuringARunNeverHangsAndKeepsTheScript) {
   EXPECT_EQ(again.pane->ScriptText(), u"// kept\n");
 }
 
+// A script whose tree grows too high through brackets is refused with a
+// message when Run checks it and when it is analysed live, on this thread,
+// instead of taking the program down.
+TEST(ScriptRunnerPane, AScriptTooHighToCheckIsRefused) {
+  std::u16string text = u"1";
+  for (int level = 0; level < 31; ++level) {
+    text = u"(" + text + u")";
+    for (int i = 0; i < 999; ++i) text += u"+1";
+  }
+  {
+    PaneFixture f;
+    f.pane->SetScriptText(u"print " + text + u"\n");
+    f.pane->AnalyzeLive();
+    f.pane->OnButton(CScriptRunnerPane::kRun);
+    EXPECT_FALSE(f.pane->Running());
+    EXPECT_EQ(f.pane->LogLines(),
+              std::vector<std::u16string>{
+                  u"Parse error at line 1: Expression too deep (the limit is 1,000 operators one inside another)"});
+  }
+  fs::remove(CScriptRunnerPane::LastScriptPath());
+}
+
 TEST(ScriptRunnerPane, FindKeysAndTheFindBar) {
   PaneFixture f;
   f.pane->SetScriptText(u"let Text = 1\nprint text\nprint text\n");
@@ -436,6 +458,28 @@ TEST(ScriptRunnerPane, LoadThenSaveGivesTheFileBackWithItsByteOrderMark) {
   EXPECT_EQ(read(answer), "print 3\n");
   std::error_code ignored;
   fs::remove_all(folder, ignored);
+}
+
+// The last script is written back with the byte-order mark it was read
+// with, at a Run and when the pane goes, as Save writes a loaded script.
+TEST(ScriptRunnerPane, TheLastScriptKeepsItsByteOrderMark) {
+  const fs::path last = CScriptRunnerPane::LastScriptPath();
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const std::string bytes : {"\xEF\xBB\xBFprint \"h\xC3\xA9\"\n", "print \"h\xC3\xA9\"\n"}) {
+    std::ofstream(last, std::ios::binary) << bytes;
+    {
+      PaneFixture f;
+      EXPECT_EQ(f.pane->ScriptText(), u"print \"h\u00E9\"\n");
+      ASSERT_TRUE(f.RunToEnd());
+      EXPECT_TRUE(f.LogHas(u"h\u00E9"));
+      EXPECT_EQ(read(last), bytes);
+    }
+    EXPECT_EQ(read(last), bytes);
+  }
+  fs::remove(last);
 }
 
 // The last script is read when the pane is made and written when it goes:
