@@ -692,27 +692,21 @@ void CImageEditorPane::SelectTool(int toolId) {
 }
 
 void CImageEditorPane::ApplyTransformFace() {
-  const std::u16string flyoutNote =
-      u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and Distort.";
-  rail_->SetToolIcon(kPaneTransform, ResourceFilePath(transformTool_ == u"distort" ? u"img_distort.png" : u"img_skew.png"));
-  if (transformTool_ == u"distort") {
-    rail_->SetToolFace(kPaneTransform, kDistortGlyph,
-                       u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\n"
-                       u"Rectangles, arrows, text and Auto Shapes stay editable underneath the distortion -- their "
-                       u"handles follow it." + flyoutNote);
-  } else {
-    rail_->SetToolFace(kPaneTransform, 0,
-                       u"Skew\nSlide an edge to slant the object, or drag a corner to turn it about the centre mark.\n"
-                       u"Drag the centre mark to move what it turns around; it snaps to the corners, the edge "
-                       u"middles and the middle.\nRectangles, arrows, text and Auto Shapes stay what they are: a "
-                       u"skewed rectangle still has its corner radius." + flyoutNote);
-  }
+  const TransformToolVariant& face = TransformToolVariants()[transformTool_ == u"distort" ? 1 : 0];
+  rail_->SetToolIcon(kPaneTransform, ResourceFilePath(face.iconFile));
+  rail_->SetToolFace(kPaneTransform, face.glyph,
+                     std::u16string(face.tooltip) +
+                         u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and "
+                         u"Distort.");
 }
 
 void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   if (toolId == kPaneTransform) {
-    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", LoadFlyoutPicture(ResourceFilePath(u"img_skew.png")), {}},
-                                      {u"distort", u"Distort", LoadFlyoutPicture(ResourceFilePath(u"img_distort.png")), {}}};
+    std::vector<IconFlyoutItem> items;
+    for (const TransformToolVariant& face : TransformToolVariants()) {
+      items.push_back({std::u16string(face.key), std::u16string(face.label),
+                       LoadFlyoutPicture(ResourceFilePath(face.iconFile)), {}});
+    }
     CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
       transformTool_ = key;
       if (settings_) settings_->WriteString(u"ImageEditor", u"TransformTool", key);
