@@ -346,26 +346,22 @@ void CImageEditorPane::BuildPropertyBars() {
   propertyBar_->ClearButtons();
   controls_ = InitialPropertyControls();
   for (const PropertyControlState& control : controls_) {
+    // An icon button whose picture is missing shows its words instead.
+    const bool picture = control.kind == PropertyKind::Icon && ::ui::StripIconLoads(control.iconFile);
     int kind = ::ui::kStripNormal;
     switch (control.kind) {
       case PropertyKind::Slider: kind = ::ui::kStripSlider; break;
       case PropertyKind::DropDown: kind = ::ui::kStripDropDown; break;
+      case PropertyKind::Icon: kind = picture ? ::ui::kStripIcon : ::ui::kStripNormal; break;
       default: break;
     }
     const bool slider = control.kind == PropertyKind::Slider;
-    // The arrange buttons keep text labels: the program ships no pictures
-    // for them.
-    std::u16string label = control.label;
-    if (control.kind == PropertyKind::Icon) {
-      label = control.id == kPropFront ? u"Front" : control.id == kPropBack ? u"Back"
-              : control.id == kPropForward                                    ? u"Up"
-                                                                              : u"Down";
-    }
     // A slider's caption lies mostly over its unfilled part, which is the
     // strip's background: it takes the choice text colour to stay readable.
-    ::ui::StripButtonSpec spec = Button(static_cast<int>(control.id), slider ? u"" : label, kind,
+    ::ui::StripButtonSpec spec = Button(static_cast<int>(control.id), slider || picture ? u"" : control.label, kind,
                                         slider ? s.primaryFill : s.choiceFill, s.choiceText,
                                         slider ? s.primaryBorder : s.choiceBorder);
+    if (picture) spec.iconFile = control.iconFile;
     if (slider) {
       spec.sliderCaption = control.label;
       spec.sliderMin = control.minimum;
