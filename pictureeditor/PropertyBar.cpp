@@ -52,7 +52,11 @@ std::vector<PropertyControlState> InitialPropertyControls() {
     return PropertyControlState{id, K::Slider, std::move(prefix), lo, hi, value, width};
   };
   auto drop = [](uint32_t id, std::u16string label) { return PropertyControlState{id, K::DropDown, std::move(label)}; };
-  auto icon = [](uint32_t id, std::u16string file) { return PropertyControlState{id, K::Icon, std::move(file)}; };
+  auto icon = [](uint32_t id, std::u16string file, std::u16string words) {
+    PropertyControlState c{id, K::Icon, std::move(words)};
+    c.iconFile = std::move(file);
+    return c;
+  };
   return {
       drop(kPropPaintTarget, u"Fill"), drop(kPropPaintKind, u"Flat"), drop(kPropPaintSpread, u"Simple"),
       drop(kPropPaintBlend, u"RGB fade"), slider(kPropPaintLevel, u"Transparent ", 0, 100, 0, 130),
@@ -63,9 +67,9 @@ std::vector<PropertyControlState> InitialPropertyControls() {
       slider(kPropRound, u"Round ", 0, 100, 0, 104), button(kPropBold, u"B"), button(kPropItalic, u"I"),
       drop(kPropFont, u"Segoe UI"), button(kPropNodeCorner, u"Corner"), button(kPropNodeSmooth, u"Smooth"),
       button(kPropNodeSymmetric, u"Sym"), button(kPropNodeClose, u"Close"), button(kPropNodeBreak, u"Break"),
-      button(kPropNodeDelete, u"Del"), icon(kPropFront, u"img_front.png"), icon(kPropBack, u"img_back.png"),
-      icon(kPropForward, u"img_up.png"), icon(kPropBackward, u"img_down.png"), button(kPropGroup, u"Group"),
-      button(kPropUngroup, u"Ungroup"),
+      button(kPropNodeDelete, u"Del"), icon(kPropFront, u"img_front.png", u"Front"),
+      icon(kPropBack, u"img_back.png", u"Back"), icon(kPropForward, u"img_up.png", u"Up"),
+      icon(kPropBackward, u"img_down.png", u"Down"), button(kPropGroup, u"Group"), button(kPropUngroup, u"Ungroup"),
   };
 }
 

@@ -34,12 +34,13 @@ enum class PropertyKind { Button, Icon, Slider, DropDown };
 struct PropertyControlState {
   uint32_t id = 0;
   PropertyKind kind = PropertyKind::Button;
-  std::u16string label;  // a slider's prefix, an icon's file
+  std::u16string label;  // a slider's prefix; an icon button's words where its picture is missing
   int minimum = 0, maximum = 100, value = 0;
   int width96 = 0;  // sliders
   bool visible = true;
   bool enabled = true;
   bool on = false;  // B, I and the node types in their on colours
+  std::u16string iconFile{};  // an icon button's picture in the resources folder beside the program
 };
 
 // The controls with their initial labels and values, in strip order.

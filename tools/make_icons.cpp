@@ -1,56 +1,21 @@
-// Draws the program's icons with Cairo: the main toolbar's line icons (64 px
-// high, dark strokes on transparent ground; the toolbar scales them) and the
-// program icon. Usage: make_icons OUTPUT-FOLDER
+// Draws the program's icons with Cairo: the line icons of the toolbars and
+// tabs (64 px high, dark strokes on transparent ground; the windows scale
+// them) and the program icon into ICONS-FOLDER, and the picture editor's
+// pictures into RESOURCES-FOLDER. Usage: make_icons ICONS-FOLDER RESOURCES-FOLDER
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "icon_pen.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-void Ink(cairo_t* cr) {
-  cairo_set_source_rgb(cr, 0.20, 0.21, 0.23);
-  cairo_set_line_width(cr, 4.5);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-}
-
-void Accent(cairo_t* cr) { cairo_set_source_rgb(cr, 0.78, 0.45, 0.24); }
-
-struct Point {
-  double x, y;
-};
-
-// Traces straight segments through the points; the caller strokes or fills.
-void Polyline(cairo_t* cr, std::initializer_list<Point> points, bool closed) {
-  bool first = true;
-  for (const Point& p : points) {
-    if (first) cairo_move_to(cr, p.x, p.y);
-    else cairo_line_to(cr, p.x, p.y);
-    first = false;
-  }
-  if (closed) cairo_close_path(cr);
-}
-
-void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
-  Polyline(cr, {{x0, y0}, {x1, y1}}, false);
-  cairo_stroke(cr);
-}
-
-void Letters(cairo_t* cr, const char* text, double size, double x, double y, bool bold = true) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-  cairo_move_to(cr, x, y);
-  cairo_show_text(cr, text);
-}
+using namespace icons;
 
 void Page(cairo_t* cr) {
   Polyline(cr, {{14, 6}, {38, 6}, {50, 18}, {50, 58}, {14, 58}}, true);
@@ -76,11 +41,6 @@ void Gear(cairo_t* cr) {
   cairo_arc(cr, 32, 32, 6, 0, 2 * kPi);
   cairo_stroke(cr);
 }
-
-struct Icon {
-  const char* name;
-  std::function<void(cairo_t*)> draw;
-};
 
 const std::vector<Icon>& ToolbarIcons() {
   static const std::vector<Icon> icons = {
@@ -136,7 +96,7 @@ const std::vector<Icon>& ToolbarIcons() {
          Line(cr, 18, 10, 18, 30);
          Accent(cr);
          Line(cr, 36, 44, 56, 44);
-         cairo_set_source_rgb(cr, 0.20, 0.21, 0.23);
+         InkColour(cr);
          Line(cr, 10, 54, 54, 10);
        }},
       {"heat", [](cairo_t* cr) {
@@ -256,6 +216,7 @@ const std::vector<Icon>& ToolbarIcons() {
          cairo_stroke(cr);
          Line(cr, 49, 33, 55, 40);
        }},
+      {"img_ai", Sparkles},
       // The right pane's Markdown toolbar.
       {"bold", [](cairo_t* cr) { Letters(cr, "B", 44, 16, 48); }},
       {"italic", [](cairo_t* cr) {
@@ -396,27 +357,17 @@ bool Write(cairo_surface_t* surface, const std::filesystem::path& path) {
   return true;
 }
 
-}  // namespace
-
-// Fontconfig keeps its caches until the process ends; this short-lived tool
-// is checked for memory errors, not for those.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icons OUTPUT-FOLDER\n");
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
+// Writes every icon of the set into the folder; false after a failure.
+bool WriteSet(const std::vector<Icon>& set, const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   bool ok = true;
   std::set<std::string> written;
-  for (const Icon& icon : ToolbarIcons()) {
+  for (const Icon& icon : set) {
     // Two drawings under one name would leave only the later one's file.
     if (!written.insert(icon.name).second) {
       std::fprintf(stderr, "make_icons: two icons are named %s\n", icon.name);
-      return 1;
+      return false;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
     cairo_t* cr = cairo_create(surface);
@@ -426,6 +377,23 @@ int main(int argc, char** argv) {
     ok = Write(surface, folder / (std::string(icon.name) + ".png")) && ok;
     cairo_surface_destroy(surface);
   }
+  return ok;
+}
+
+}  // namespace
+
+// Fontconfig keeps its caches until the process ends; this short-lived tool
+// is checked for memory errors, not for those.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_icons ICONS-FOLDER RESOURCES-FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  bool ok = WriteSet(ToolbarIcons(), folder);
+  ok = WriteSet(PictureEditorIcons(), argv[2]) && ok;
   for (int size : {48, 128, 256}) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);

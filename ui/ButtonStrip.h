@@ -234,5 +234,8 @@ class ButtonStripRenderer {
 // Where strip icons are loaded from; the resources folder beside the
 // executable unless a test points it elsewhere. Icons already cached stay.
 void SetStripIconFolder(std::filesystem::path folder);
+// Whether an icon button of that file name has a picture to draw (loaded
+// once per process, as painting loads it).
+bool StripIconLoads(const std::u16string& name);
 
 }  // namespace ui

@@ -496,6 +496,11 @@ void SetStripIconFolder(std::filesystem::path folder) {
   cache.folderSet = true;
 }
 
+bool StripIconLoads(const std::u16string& name) {
+  cairo_surface_t* icon = LoadIcon(name);
+  return icon && cairo_image_surface_get_width(icon) > 0;
+}
+
 ButtonStripRenderer::TextOnBack StripLabelColorsNow(const ButtonStripRenderer& strip, const StripButton& button) {
   const ButtonStripRenderer::TextOnBack rest = strip.LabelColors(button);
   if (!button.spec.enabled) return rest;

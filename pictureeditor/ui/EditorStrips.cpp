@@ -215,6 +215,19 @@ std::vector<ImageToolEntry> PictureEditorTools() {
   };
 }
 
+const std::vector<TransformToolVariant>& TransformToolVariants() {
+  static const std::vector<TransformToolVariant> variants{
+      {u"skew", u"Skew", u"img_skew.png", 0,
+       u"Skew\nSlide an edge to slant the object, or drag a corner to turn it about the centre mark.\nDrag the centre "
+       u"mark to move what it turns around; it snaps to the corners, the edge middles and the middle.\nRectangles, "
+       u"arrows, text and Auto Shapes stay what they are: a skewed rectangle still has its corner radius."},
+      {u"distort", u"Distort", u"img_distort.png", kDistortGlyph,
+       u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\nRectangles, arrows, text "
+       u"and Auto Shapes stay editable underneath the distortion -- their handles follow it."},
+  };
+  return variants;
+}
+
 std::u16string ResourceFilePath(std::u16string_view fileName) {
   return platform::Utf8ToUtf16((platform::ExecutableFolder() / "resources" / platform::Utf16ToUtf8(fileName)).string());
 }

@@ -37,6 +37,20 @@ std::u16string ResourceFilePath(std::u16string_view fileName);
 // The transform tool's Distort face.
 inline constexpr int kDistortGlyph = 110;
 
+// One face of the transform tool: its setting key, its name in the flyout,
+// its picture, the glyph drawn without the picture (0: the tool's own) and
+// its tooltip up to the note on switching faces.
+struct TransformToolVariant {
+  std::u16string_view key;
+  std::u16string_view label;
+  std::u16string_view iconFile;
+  int glyph = 0;
+  std::u16string_view tooltip;
+};
+
+// Skew, then Distort.
+const std::vector<TransformToolVariant>& TransformToolVariants();
+
 // The tools the editor offers, in rail order: Select, Edit nodes,
 // Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, Auto Shape, the
 // transform tool (its face set by the pane), then Crop, E-ink and Draw with

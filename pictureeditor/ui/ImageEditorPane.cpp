@@ -346,26 +346,22 @@ void CImageEditorPane::BuildPropertyBars() {
   propertyBar_->ClearButtons();
   controls_ = InitialPropertyControls();
   for (const PropertyControlState& control : controls_) {
+    // An icon button whose picture is missing shows its words instead.
+    const bool picture = control.kind == PropertyKind::Icon && ::ui::StripIconLoads(control.iconFile);
     int kind = ::ui::kStripNormal;
     switch (control.kind) {
       case PropertyKind::Slider: kind = ::ui::kStripSlider; break;
       case PropertyKind::DropDown: kind = ::ui::kStripDropDown; break;
+      case PropertyKind::Icon: kind = picture ? ::ui::kStripIcon : ::ui::kStripNormal; break;
       default: break;
     }
     const bool slider = control.kind == PropertyKind::Slider;
-    // The arrange buttons keep text labels: the program ships no pictures
-    // for them.
-    std::u16string label = control.label;
-    if (control.kind == PropertyKind::Icon) {
-      label = control.id == kPropFront ? u"Front" : control.id == kPropBack ? u"Back"
-              : control.id == kPropForward                                    ? u"Up"
-                                                                              : u"Down";
-    }
     // A slider's caption lies mostly over its unfilled part, which is the
     // strip's background: it takes the choice text colour to stay readable.
-    ::ui::StripButtonSpec spec = Button(static_cast<int>(control.id), slider ? u"" : label, kind,
+    ::ui::StripButtonSpec spec = Button(static_cast<int>(control.id), slider || picture ? u"" : control.label, kind,
                                         slider ? s.primaryFill : s.choiceFill, s.choiceText,
                                         slider ? s.primaryBorder : s.choiceBorder);
+    if (picture) spec.iconFile = control.iconFile;
     if (slider) {
       spec.sliderCaption = control.label;
       spec.sliderMin = control.minimum;
@@ -692,27 +688,21 @@ void CImageEditorPane::SelectTool(int toolId) {
 }
 
 void CImageEditorPane::ApplyTransformFace() {
-  const std::u16string flyoutNote =
-      u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and Distort.";
-  rail_->SetToolIcon(kPaneTransform, ResourceFilePath(transformTool_ == u"distort" ? u"img_distort.png" : u"img_skew.png"));
-  if (transformTool_ == u"distort") {
-    rail_->SetToolFace(kPaneTransform, kDistortGlyph,
-                       u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\n"
-                       u"Rectangles, arrows, text and Auto Shapes stay editable underneath the distortion -- their "
-                       u"handles follow it." + flyoutNote);
-  } else {
-    rail_->SetToolFace(kPaneTransform, 0,
-                       u"Skew\nSlide an edge to slant the object, or drag a corner to turn it about the centre mark.\n"
-                       u"Drag the centre mark to move what it turns around; it snaps to the corners, the edge "
-                       u"middles and the middle.\nRectangles, arrows, text and Auto Shapes stay what they are: a "
-                       u"skewed rectangle still has its corner radius." + flyoutNote);
-  }
+  const TransformToolVariant& face = TransformToolVariants()[transformTool_ == u"distort" ? 1 : 0];
+  rail_->SetToolIcon(kPaneTransform, ResourceFilePath(face.iconFile));
+  rail_->SetToolFace(kPaneTransform, face.glyph,
+                     std::u16string(face.tooltip) +
+                         u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and "
+                         u"Distort.");
 }
 
 void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   if (toolId == kPaneTransform) {
-    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", LoadFlyoutPicture(ResourceFilePath(u"img_skew.png")), {}},
-                                      {u"distort", u"Distort", LoadFlyoutPicture(ResourceFilePath(u"img_distort.png")), {}}};
+    std::vector<IconFlyoutItem> items;
+    for (const TransformToolVariant& face : TransformToolVariants()) {
+      items.push_back({std::u16string(face.key), std::u16string(face.label),
+                       LoadFlyoutPicture(ResourceFilePath(face.iconFile)), {}});
+    }
     CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
       transformTool_ = key;
       if (settings_) settings_->WriteString(u"ImageEditor", u"TransformTool", key);

@@ -2,11 +2,11 @@
 # usage: install_check.sh SOURCE-TREE BUILD-TREE
 #
 # Installs the build into a scratch prefix and checks what a desktop user
-# gets: the program with its icons, fonts, dictionaries, drop-cap decorations
-# and one copy of the upscaler's table; a desktop entry and a document type
-# that the freedesktop tools accept; and the installed program starting on an
-# X server of its own, with the source and build trees hidden, and opening
-# the document named on its command line.
+# gets: the program with its icons, fonts, dictionaries, drop-cap decorations,
+# picture editor pictures and one copy of the upscaler's table; a desktop
+# entry and a document type that the freedesktop tools accept; and the
+# installed program starting on an X server of its own, with the source and
+# build trees hidden, and opening the document named on its command line.
 set -euo pipefail
 source_tree=$(realpath "$1")
 build_tree=$(realpath "$2")
@@ -54,6 +54,15 @@ done
 for size in 48 128 256; do
   [[ -f $prefix/share/icons/hicolor/${size}x${size}/apps/quillfern.png ]] || fail "no ${size}px menu icon"
 done
+# The picture editor's pictures: every one the build draws beside the program.
+pictures=0
+for picture in "$build_tree"/resources/img_*.png; do
+  [[ -e $picture ]] || continue
+  pictures=$((pictures + 1))
+  name=$(basename "$picture")
+  [[ -f $home/resources/$name ]] || fail "lib/quillfern/resources/$name is not installed"
+done
+((pictures > 0)) || fail "the build drew no picture editor pictures into $build_tree/resources"
 tables=$(find "$prefix" -name '*.npxd' | wc -l)
 ((tables == 1)) || fail "the upscaler's table is installed $tables times"
 [[ ! -e $home/resources/upscale ]] || fail "lib/quillfern/resources/upscale is installed"

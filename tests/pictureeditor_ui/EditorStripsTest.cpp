@@ -1,10 +1,19 @@
 // The tool rail's buttons: 30 pixels square in a tall pane, and every one of
 // the fifteen still inside a pane too short for that, as the picture editor
-// is in a 768-pixel-high window with the Draw with AI strip open.
+// is in a 768-pixel-high window with the Draw with AI strip open; the
+// pictures the editor names, built beside the program, on every tool.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "pictureeditor/PropertyBar.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "platform/AtomicFile.h"
+#include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
@@ -13,6 +22,56 @@ namespace {
 
 using pictureeditor::ui::CColorPaletteBar;
 using pictureeditor::ui::CImageToolRail;
+
+// Every picture file the editor names: the rail's tools, the transform
+// tool's faces and the property bar's icon buttons.
+std::set<std::u16string> NamedPictures() {
+  std::set<std::u16string> names;
+  for (const pictureeditor::ui::ImageToolEntry& tool : pictureeditor::ui::PictureEditorTools()) {
+    names.insert(tool.iconFile);
+  }
+  for (const pictureeditor::ui::TransformToolVariant& face : pictureeditor::ui::TransformToolVariants()) {
+    names.insert(std::u16string(face.iconFile));
+  }
+  for (const pictureeditor::PropertyControlState& control : pictureeditor::InitialPropertyControls()) {
+    if (control.kind == pictureeditor::PropertyKind::Icon) names.insert(control.iconFile);
+  }
+  return names;
+}
+
+TEST(PictureEditorPictures, EveryPictureTheEditorNamesIsBuiltForTheProgram) {
+  const std::set<std::u16string> names = NamedPictures();
+  ASSERT_FALSE(names.empty());
+  for (const std::u16string& name : names) {
+    const std::string file = platform::Utf16ToUtf8(name);
+    SCOPED_TRACE(file);
+    const std::filesystem::path path = std::filesystem::path(QUILLFERN_BUILD_RESOURCES_DIR) / file;
+    if (!std::filesystem::is_regular_file(path)) {
+      ADD_FAILURE() << path << " is not built";
+      continue;
+    }
+    const platform::DecodeResult decoded = platform::DecodeImage(platform::ReadFileBytes(path, 1 << 20));
+    EXPECT_TRUE(decoded.ok());
+    // The rail and the property bar draw them into squares.
+    EXPECT_GT(decoded.image.width, 0);
+    EXPECT_EQ(decoded.image.width, decoded.image.height);
+  }
+}
+
+TEST(ToolRail, EveryToolAndBothTransformFacesShowTheirPictures) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Rail", wxDefaultPosition, wxSize(200, 700));
+  CImageToolRail* rail = new CImageToolRail(frame);
+  for (const pictureeditor::ui::ImageToolEntry& tool : rail->tools) {
+    EXPECT_TRUE(tool.icon) << platform::Utf16ToUtf8(tool.iconFile) << " shows the built-in glyph";
+  }
+  const size_t transform = size_t(rail->IndexOf(10));
+  for (const pictureeditor::ui::TransformToolVariant& face : pictureeditor::ui::TransformToolVariants()) {
+    rail->SetToolIcon(10, pictureeditor::ui::ResourceFilePath(face.iconFile));
+    EXPECT_TRUE(rail->tools[transform].icon) << platform::Utf16ToUtf8(std::u16string(face.iconFile));
+  }
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
 
 TEST(ToolRail, EveryToolStaysReachableInAShortPane) {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Rail", wxDefaultPosition, wxSize(200, 700));

@@ -1,20 +1,26 @@
 // The picture editor pane on a small picture block: objects copied before
 // New land in place in the new book, palette colours reach the tool style
-// of the kind of object they changed, and an Auto Shape's paints outlive
-// the pane's binding after each update.
+// of the kind of object they changed, an Auto Shape's paints outlive the
+// pane's binding after each update, and the arrange buttons of a selection
+// show their pictures.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "document/BrindlecastDoc.h"
 #include "drawing/AutoShapeRuntime.h"
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/AutoShapePlacement.h"
+#include "pictureeditor/PropertyBar.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
 
 namespace {
 
@@ -119,6 +125,39 @@ TEST_F(PaneOnAPicture, AutoShapePaintsOutliveTheBindAfterAPublish) {
   pane_->BindDocument(&doc_);
   pane_->LoadPicture(block.id);
   EXPECT_TRUE(pane_->ToolStyles().autoShapeTemplates == remembered) << "the callout's paints were dropped";
+}
+
+// With a selection the Select tool's bar shows the four arrange controls
+// as buttons that draw their pictures: the drawn accent squares prove it.
+TEST_F(PaneOnAPicture, TheArrangeButtonsShowTheirPictures) {
+  AddRectangle();
+  pane_->RefreshPropertyBars();
+  ::ui::ButtonRendererWnd& bar = *pane_->PropertyBar();
+  ASSERT_TRUE(testsupport::RepaintAndWait(bar, "the property bar"));
+  int arrange = 0;
+  for (const pictureeditor::PropertyControlState& control : pictureeditor::InitialPropertyControls()) {
+    if (control.kind != pictureeditor::PropertyKind::Icon) continue;
+    ++arrange;
+    SCOPED_TRACE(control.id);
+    const ::ui::StripButton* button = bar.renderer.Find(int(control.id));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->spec.visible);
+    EXPECT_EQ(button->spec.kind, ::ui::kStripIcon);
+    EXPECT_EQ(button->spec.iconFile, control.iconFile);
+    EXPECT_TRUE(button->spec.label.empty());
+    int accent = 0;
+    for (int y = button->rect.top; y < button->rect.bottom; ++y) {
+      for (int x = button->rect.left; x < button->rect.right; ++x) {
+        const ::ui::ColorRef c = testsupport::PaintedPixel(bar, x, y);
+        accent += std::abs(::ui::RedOf(c) - 199) < 16 && std::abs(::ui::GreenOf(c) - 115) < 16 &&
+                  std::abs(::ui::BlueOf(c) - 61) < 16;
+      }
+    }
+    EXPECT_GE(accent, 16) << "no picture in the button";
+  }
+  EXPECT_EQ(arrange, 4);
+  EXPECT_TRUE(testsupport::WriteWindowPicture(bar, std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                       "property-bar-arrange.png"));
 }
 
 }  // namespace
