@@ -3,11 +3,13 @@
 // question icons would all be lost. The alert sound goes to the display's bell.
 #include "platform/ui/MessageBox.h"
 
+#include <wx/button.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <utility>
+#include <vector>
 
 #include "platform/ui/WxText.h"
 
@@ -40,10 +42,21 @@ long StyleFor(const MessageBoxRequest& request) {
     case MessageIcon::kError: style |= wxICON_ERROR; break;
     case MessageIcon::kQuestion: style |= wxICON_QUESTION; break;
   }
-  const bool yesNo = request.buttons == MessageButtons::kYesNo || request.buttons == MessageButtons::kYesNoCancel;
-  if (request.defaultButton == 1) style |= yesNo ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
-  if (request.defaultButton == 2) style |= wxCANCEL_DEFAULT;
   return style;
+}
+
+// The id of the button `request` makes the default.
+int DefaultButtonId(const MessageBoxRequest& request) {
+  std::vector<int> ids;
+  switch (request.buttons) {
+    case MessageButtons::kOk: ids = {wxID_OK}; break;
+    case MessageButtons::kOkCancel:
+    case MessageButtons::kRetryCancel: ids = {wxID_OK, wxID_CANCEL}; break;
+    case MessageButtons::kYesNo: ids = {wxID_YES, wxID_NO}; break;
+    case MessageButtons::kYesNoCancel: ids = {wxID_YES, wxID_NO, wxID_CANCEL}; break;
+  }
+  const bool known = request.defaultButton >= 0 && request.defaultButton < int(ids.size());
+  return ids[known ? size_t(request.defaultButton) : 0];
 }
 
 MessageAnswer AnswerFor(int result, MessageButtons buttons) {
@@ -55,14 +68,48 @@ MessageAnswer AnswerFor(int result, MessageButtons buttons) {
   }
 }
 
+// wx's message dialog with the answers the program's callers expect: Escape
+// and the close button dismiss the box (wx would press Yes or OK where there
+// is no Cancel button).
+class MessageDialog : public wxGenericMessageDialog {
+ public:
+  MessageDialog(wxWindow* parent, const MessageBoxRequest& request)
+      : wxGenericMessageDialog(parent, ToWx(request.text), ToWx(request.caption), StyleFor(request)),
+        defaultId_(DefaultButtonId(request)) {
+    if (request.buttons == MessageButtons::kRetryCancel) SetOKCancelLabels(_("&Retry"), _("Cancel"));
+    Bind(wxEVT_CHAR_HOOK, &MessageDialog::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
+  }
+
+  bool Show(bool show = true) override {
+    // The default button has the focus, so Return presses it: wx's dialog
+    // can make No the default, but never Cancel.
+    if (auto* button = dynamic_cast<wxButton*>(FindWindow(defaultId_)); show && button) {
+      button->SetDefault();
+      button->SetFocus();
+    }
+    return wxGenericMessageDialog::Show(show);
+  }
+
+ private:
+  void OnCharHook(wxKeyEvent& event) {
+    if (IsEscapeKey(event)) {
+      EndModal(wxID_CANCEL);
+    } else {
+      event.Skip();
+    }
+  }
+
+  int defaultId_;
+};
+
 }  // namespace
 
 MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request) {
   MessageBoxRequest shown = request;
   if (shown.caption.empty()) shown.caption = u"Quillfern";
   if (const auto& responder = Responder()) return responder(shown);
-  wxGenericMessageDialog dialog(parent, ToWx(shown.text), ToWx(shown.caption), StyleFor(shown));
-  if (shown.buttons == MessageButtons::kRetryCancel) dialog.SetOKCancelLabels(_("&Retry"), _("Cancel"));
+  MessageDialog dialog(parent, shown);
   return AnswerFor(dialog.ShowModal(), shown.buttons);
 }
 
