@@ -3,6 +3,7 @@
 // question icons would all be lost. The alert sound goes to the display's bell.
 #include "platform/ui/MessageBox.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
@@ -68,9 +69,30 @@ MessageAnswer AnswerFor(int result, MessageButtons buttons) {
   }
 }
 
+// Raises the box and gives it the focus, through the window manager when
+// one runs.
+gboolean PresentBox(GtkWidget* box, GdkEvent*, gpointer) {
+  gtk_window_present(GTK_WINDOW(box));
+  return FALSE;
+}
+
+// The owner reached the screen after the box, as a frame does whose first
+// show wx holds back until the window manager has told it the frame's size.
+// A manager that took the box in while it did not manage the owner yet knows
+// no owner of it, and puts the owner, mapped last, above the box with the
+// focus: it reads the owner again and the box comes back on top.
+gboolean OnOwnerMapped(GtkWidget* owner, GdkEvent*, gpointer data) {
+  GtkWidget* box = static_cast<GtkWidget*>(data);
+  GdkWindow* window = gtk_widget_get_window(box);
+  if (window == nullptr || !gtk_widget_get_visible(box)) return FALSE;
+  gdk_window_set_transient_for(window, gtk_widget_get_window(owner));
+  gtk_window_present(GTK_WINDOW(box));
+  return FALSE;
+}
+
 // wx's message dialog with the answers the program's callers expect: Escape
 // and the close button dismiss the box (wx would press Yes or OK where there
-// is no Cancel button).
+// is no Cancel button), and the box opens above its owner with the focus.
 class MessageDialog : public wxGenericMessageDialog {
  public:
   MessageDialog(wxWindow* parent, const MessageBoxRequest& request)
@@ -88,7 +110,16 @@ class MessageDialog : public wxGenericMessageDialog {
       button->SetDefault();
       button->SetFocus();
     }
-    return wxGenericMessageDialog::Show(show);
+    const bool changed = wxGenericMessageDialog::Show(show);
+    if (changed && show) {
+      // wx has chosen the owner by now.
+      GtkWidget* box = GetHandle();
+      g_signal_connect(box, "map-event", G_CALLBACK(PresentBox), nullptr);
+      if (GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(box))) {
+        g_signal_connect_object(owner, "map-event", G_CALLBACK(OnOwnerMapped), box, GConnectFlags(0));
+      }
+    }
+    return changed;
   }
 
  private:

@@ -26,10 +26,10 @@ struct MessageBoxRequest {
 
 using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxRequest&)>;
 
-// Shows the box on the UI thread; `parent` may be null. The caption defaults
-// to "Quillfern". Escape and the window's close button dismiss the box
-// whatever its buttons: the answer is then kCancel, also for a box without a
-// Cancel button, never Yes, No or OK.
+// Shows the box on the UI thread, above `parent` (which may be null) and with
+// the focus; the caption defaults to "Quillfern". Escape and the window's
+// close button dismiss the box whatever its buttons: the answer is then
+// kCancel, also for a box without a Cancel button, never Yes, No or OK.
 MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request);
 
 // Asks `question` with Yes, No and Cancel and the question icon, before

@@ -1,5 +1,6 @@
 // Message boxes as a person sees them: the text, the icon each kind of
-// message asks for, and the answer each key and button gives.
+// message asks for, the answer each key and button gives, and where the box
+// stands among the windows.
 #include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,132 @@ TEST(MessageBox, EscapeAndTheCloseButtonDismissEveryKindOfBox) {
     const MessageAnswer answer = platform::ui::ShowMessageBox(nullptr, request);
     ASSERT_FALSE(someone.gaveUp) << "the box never took the keys, or stayed open after them";
     EXPECT_EQ(answer, c.answer);
+  }
+}
+
+// Where a box stands among the windows: told by the window manager when one
+// runs, else by the X server.
+struct Standing {
+  bool managed = false;  // a window manager runs
+  bool ownerShown = false;
+  bool boxAboveOwner = false;
+  bool boxHasFocus = false;
+  std::string order;  // the windows from the bottom up, for a failure's message
+
+  bool Right() const { return ownerShown && boxAboveOwner && boxHasFocus; }
+};
+
+std::vector<Window> RootWindowList(Display* display, const char* property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Window> windows;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0, 4096, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const auto* items = reinterpret_cast<const unsigned long*>(data);
+      windows.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return windows;
+}
+
+Standing StandingOf(Window owner, Window box) {
+  Display* display = XDisplayOfProgram();
+  Standing standing;
+  standing.managed = !RootWindowList(display, "_NET_SUPPORTING_WM_CHECK").empty();
+  std::vector<Window> stacking;
+  if (standing.managed) {
+    stacking = RootWindowList(display, "_NET_CLIENT_LIST_STACKING");
+    const std::vector<Window> active = RootWindowList(display, "_NET_ACTIVE_WINDOW");
+    standing.boxHasFocus = !active.empty() && active.front() == box;
+  } else {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) && children != nullptr) {
+      stacking.assign(children, children + count);
+      XFree(children);
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    standing.boxHasFocus = focus == box;
+  }
+  XWindowAttributes attributes{};
+  const auto ownerAt = std::find(stacking.begin(), stacking.end(), owner);
+  standing.ownerShown = ownerAt != stacking.end() && XGetWindowAttributes(display, owner, &attributes) &&
+                        attributes.map_state == IsViewable;
+  const auto boxAt = std::find(stacking.begin(), stacking.end(), box);
+  standing.boxAboveOwner = boxAt != stacking.end() && ownerAt < boxAt;
+  for (const Window window : stacking) {
+    if (window == owner || window == box) standing.order += window == owner ? " owner" : " box";
+  }
+  return standing;
+}
+
+// A box opens above its owner and takes the focus, whether the owner is on
+// the screen already, is just being shown (as the main window is when the
+// program asks its first question at start), or reaches the screen only
+// after the box (as a frame does whose first show wx holds back until the
+// window manager has told it the size of its frame): the owner mapped last
+// must not stay above the box.
+TEST(MessageBox, OpensAboveItsOwnerWithTheFocus) {
+  enum class Owner { kOnScreen, kBeingShown, kAfterTheBox };
+  struct Case {
+    const char* name;
+    Owner owner;
+  };
+  const Case cases[] = {{"a frame on the screen", Owner::kOnScreen},
+                        {"a frame just being shown", Owner::kBeingShown},
+                        {"a frame that reaches the screen after the box", Owner::kAfterTheBox}};
+  const testing_support::MessageBoxGuard person{{}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, wxSize(700, 500));
+    if (c.owner == Owner::kBeingShown) {
+      frame->Show();
+    } else {
+      ASSERT_TRUE(testsupport::ShowOnScreen(*frame));
+    }
+    if (c.owner == Owner::kAfterTheBox) {
+      // Shown for wx, as a frame is while wx holds its first show back, but
+      // off the screen.
+      gtk_widget_hide(frame->GetHandle());
+      ASSERT_TRUE(testsupport::WaitUntil("the frame leaves the screen", [&] {
+        gdk_display_sync(gdk_display_get_default());
+        return !StandingOf(XWindowOf(*frame), 0).ownerShown;
+      }));
+    }
+    Standing last;
+    bool right = false;
+    {
+      bool ownerShown = c.owner != Owner::kAfterTheBox;
+      const Person someone([&](wxDialog& box) {
+        last = StandingOf(XWindowOf(*frame), XWindowOf(box));
+        if (!ownerShown && last.boxHasFocus) {
+          gtk_widget_show(frame->GetHandle());
+          ownerShown = true;
+          return false;
+        }
+        if (!ownerShown || !last.Right()) return false;
+        right = true;
+        box.EndModal(wxID_OK);
+        return true;
+      });
+      platform::ui::MessageBoxRequest request;
+      request.text = u"Quillfern found an automatic backup.\n\nRecover it?";
+      request.buttons = MessageButtons::kYesNo;
+      request.icon = MessageIcon::kQuestion;
+      platform::ui::ShowMessageBox(frame, request);
+    }
+    EXPECT_TRUE(right) << (last.managed ? "as the window manager says" : "as the X server says")
+                       << ": owner on the screen " << last.ownerShown << ", box above it " << last.boxAboveOwner
+                       << ", box with the focus " << last.boxHasFocus << ", from the bottom up:" << last.order;
+    ASSERT_TRUE(testsupport::DestroyAndWait(frame));
   }
 }
 
