@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
