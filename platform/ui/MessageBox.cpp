@@ -78,9 +78,9 @@ gboolean PresentBox(GtkWidget* box, GdkEvent*, gpointer) {
 
 // The owner reached the screen after the box, as a frame does whose first
 // show wx holds back until the window manager has told it the frame's size.
-// A manager that took the box in while it did not manage the owner yet knows
-// no owner of it, and puts the owner, mapped last, above the box with the
-// focus: it reads the owner again and the box comes back on top.
+// A manager that took the box in before the owner knows no owner of it, and
+// puts the owner, mapped last, above the box with the focus. Naming the owner
+// again makes the manager read it, and the box goes back on top.
 gboolean OnOwnerMapped(GtkWidget* owner, GdkEvent*, gpointer data) {
   GtkWidget* box = static_cast<GtkWidget*>(data);
   GdkWindow* window = gtk_widget_get_window(box);
