@@ -46,8 +46,9 @@ bool IsRegularFile(const fs::path& path) {
 }
 
 // The exchange file to import: the last exported file when the user takes
-// it, else the one chosen in the open dialog; nullopt when cancelled. The
-// chosen file's folder is remembered either way.
+// it, else the one chosen in the open dialog; nullopt when the question is
+// dismissed or the dialog cancelled. The chosen file's folder is remembered
+// either way.
 std::optional<fs::path> ChooseExchangeFile(CMainFrame& frame) {
   CBrindlecastDoc& doc = frame.Doc();
   fs::path folder = app::GetImportExportFolder(frame.Settings());
@@ -62,7 +63,11 @@ std::optional<fs::path> ChooseExchangeFile(CMainFrame& frame) {
                     platform::PathForDisplay(*last);
     question.buttons = MessageButtons::kYesNo;
     question.icon = MessageIcon::kQuestion;
-    if (platform::ui::ShowMessageBox(&frame, question) == MessageAnswer::kYes) chosen = *last;
+    switch (platform::ui::ShowMessageBox(&frame, question)) {
+      case MessageAnswer::kYes: chosen = *last; break;
+      case MessageAnswer::kNo: break;
+      default: return std::nullopt;  // a dismissed question ends the import
+    }
   } else if (!folder.empty()) {
     std::error_code error;
     if (!fs::exists(folder / fs::path(name), error)) name.clear();

@@ -239,7 +239,10 @@ void CRightPane::RunSelectedAction() {
       question.text = kOverwriteSummaryQuestion;
       question.buttons = platform::ui::MessageButtons::kYesNo;
       question.icon = platform::ui::MessageIcon::kQuestion;
-      overwrite = platform::ui::ShowMessageBox(this, question) == platform::ui::MessageAnswer::kYes;
+      const platform::ui::MessageAnswer answer = platform::ui::ShowMessageBox(this, question);
+      // Dismissed, the question is neither Yes nor No: nothing is sent.
+      if (answer == platform::ui::MessageAnswer::kCancel) return;
+      overwrite = answer == platform::ui::MessageAnswer::kYes;
     }
     if (overwrite) writeBack = target;
     block = doc_->book.FindBlock(blockId);

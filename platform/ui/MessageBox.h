@@ -26,8 +26,10 @@ struct MessageBoxRequest {
 
 using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxRequest&)>;
 
-// Shows the box on the UI thread; `parent` may be null. The caption defaults
-// to "Quillfern".
+// Shows the box on the UI thread, above `parent` (which may be null) and with
+// the focus; the caption defaults to "Quillfern". Escape and the window's
+// close button dismiss the box whatever its buttons: the answer is then
+// kCancel, also for a box without a Cancel button, never Yes, No or OK.
 MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request);
 
 // Asks `question` with Yes, No and Cancel and the question icon, before
@@ -36,7 +38,8 @@ MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request)
 bool AskToSaveChanges(wxWindow* parent, std::u16string question, const std::function<bool()>& save);
 
 // Asks `question` with Yes and No, the warning icon and No the default, before
-// a step that replaces or removes something; answers whether Yes was chosen.
+// a step that replaces or removes something; answers whether Yes was chosen
+// (false also when the box was dismissed).
 bool AskYesNoWarning(wxWindow* parent, std::u16string_view question);
 
 // Replaces the dialog with `responder` until reset with an empty function;

@@ -583,6 +583,22 @@ TEST_F(SmallRoundTrip, NoToTheLastFileOpensTheDialogThere) {
   EXPECT_EQ(answers_.asked.size(), 1u) << "a cancelled dialog ends the command";
 }
 
+// Escape or the close button on the question about the last file is
+// neither Yes nor No: the import ends there, without the file dialog.
+TEST_F(SmallRoundTrip, DismissingTheQuestionAboutTheLastFileEndsTheImport) {
+  answers_.answers = {MessageAnswer::kCancel};
+  answers_.dialogs.clear();
+  platform::ui::SetModalDialogResponder([](wxDialog&) {
+    ADD_FAILURE() << "the review opened";
+    return wxID_CANCEL;
+  });
+  Menu(kCmdImportExternalEdits);
+  EXPECT_TRUE(answers_.dialogs.empty()) << "the file dialog opened";
+  ASSERT_EQ(answers_.asked.size(), 1u);
+  EXPECT_EQ(answers_.asked[0].substr(0, 24), u"Import external edits fr");
+  EXPECT_EQ(BookBytes(frame_->Doc().book), original_);
+}
+
 TEST_F(SmallRoundTrip, ASecondExportSuggestsTheFirstFile) {
   answers_.dialogs.clear();
   Menu(kCmdExportForExternalEditing);

@@ -166,6 +166,16 @@ TEST_F(RightPaneRequestTest, ASummaryAsksBeforeItWritesBackIntoTheAgreedVersion)
   EXPECT_TRUE(pane->Strip(kAgentStrip)->IsShown());
   EXPECT_FALSE(pane->PresetList()->IsShown());
 
+  // Dismissed (Escape or the close button): neither Yes nor No, so nothing
+  // is sent and the summary stays.
+  answer = platform::ui::MessageAnswer::kCancel;
+  Run();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_FALSE(pane->IsBusy());
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"Old summary.");
+  questions.clear();
+
   // No: the reply only fills the result editor.
   server.Enqueue(ScriptedReply::Stream(200, {Event("New summary."), "data: [DONE]\n\n"}));
   answer = platform::ui::MessageAnswer::kNo;
