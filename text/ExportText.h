@@ -81,8 +81,6 @@ size_t LeadInLength(std::string_view text, int32_t wordLimit);
 // text; other white space such as U+00A0 stays.
 std::u16string TrimLineWhitespace(std::u16string_view text);
 
-// UTF-16 to UTF-8 and back over the whole string, embedded NULs included;
-// lone surrogates and malformed bytes become U+FFFD.
 // The line without the backslash that ends it as a Markdown hard line
 // break, which the views and exports show as the end of the line; an escaped
 // backslash stays.
@@ -93,6 +91,24 @@ std::basic_string_view<CharT> WithoutHardBreak(std::basic_string_view<CharT> lin
   return backslashes % 2 == 1 ? line.substr(0, line.size() - 1) : line;
 }
 
+// The lines of a text as the lines of one Markdown paragraph: a backslash,
+// the hard line break, at the end of every line that another line follows;
+// an empty line still parts paragraphs.
+template <class CharT>
+std::basic_string<CharT> WithHardBreaks(std::basic_string_view<CharT> text) {
+  std::basic_string<CharT> out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == CharT('\n') && i > 0 && text[i - 1] != CharT('\n') && i + 1 < text.size() &&
+        text[i + 1] != CharT('\n'))
+      out += CharT('\\');
+    out += text[i];
+  }
+  return out;
+}
+
+// UTF-16 to UTF-8 and back over the whole string, embedded NULs included;
+// lone surrogates and malformed bytes become U+FFFD.
 std::string NarrowUtf8(std::u16string_view text);
 std::u16string WidenUtf8(std::string_view text);
 

@@ -2,10 +2,10 @@
 // published again: a quotation that quotes verse, epigraphs set as a table
 // inside a quotation, a play whose acts are tables of speaker and speech
 // with stage directions in rows of their own, and a table without a header
-// row that runs over several pages, verse broken into lines in a table, and
-// a chapter whose document type declares entities. Each prints as the book
-// has it in the EPUB (checked by epubcheck), the DOCX (read by python-docx
-// and as its XML) and the PDF (read by pdftotext).
+// row that runs over several pages, verse broken into lines in a table and
+// in a DOCX paragraph, and a chapter whose document type declares entities.
+// Each prints as the book has it in the EPUB (checked by epubcheck), the
+// DOCX (read by python-docx and as its XML) and the PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +65,7 @@ struct Published {
   std::string docx;     // the DOCX body as python-docx reads it
   std::string docxXml;  // the DOCX body part as written
   std::string pdf;      // the PDF's text, each run of white space one blank
+  std::string pdfLines;  // the PDF's text line by line, as pdftotext gives it
   std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
   int32_t pdfPages = 0;
   std::string text;  // the plain-text export
@@ -98,7 +99,8 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
   const auto written = document::PublishPdf(doc, pdf, {});
   EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
   out.pdfPages = written.pages;
-  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
+  out.pdfLines = testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output;
+  out.pdf = Squeeze(out.pdfLines);
   out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
   out.text = formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault);
   return out;
@@ -408,6 +410,46 @@ TEST(QuotationsAndTables, VerseLinesBesideEmphasis) {
   for (const char* line : {"When the tide is at the turn", "and the gulls are on the sand,", "the eye tells lies."})
     EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
   EXPECT_EQ(Count(book.pdf, "row for the light, and not for the land."), 2u) << book.pdf;
+}
+
+// Verse set with line breaks inside one DOCX paragraph, a line of it in
+// italics, and a quotation of two lines set the same way: each line stands
+// on a line of its own in the block (a hard break, as an EPUB's br gives),
+// the EPUB, the DOCX and the PDF. A paragraph whose text the XML merely
+// wraps stays one line.
+TEST(QuotationsAndTables, VerseLinesInADocxParagraph) {
+  const Published book = ImportDocxAndPublish("verse-breaks");
+  EXPECT_NE(book.blocks.find("The first line of the verse\\\n*the second line in italics*\\\n"
+                             "and the third line to close.\n\n"),
+            std::string::npos)
+      << book.blocks;
+  EXPECT_NE(book.blocks.find("\n\n> The sand will shift,\\\n> the lead will tell.\n\n"), std::string::npos)
+      << book.blocks;
+  EXPECT_NE(book.blocks.find("\n\nThis paragraph is one line that the file wraps over three.\n\n"), std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<p>The first line of the verse</p>\n<p><em>the second line in italics</em></p>\n"
+                            "<p>and the third line to close.</p>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<blockquote>\n<p>The sand will shift,</p>\n<p>the lead will tell.</p>\n</blockquote>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find(">This paragraph is one line that the file wraps over three.</p>"), std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("Normal|0|The first line of the verse\nNormal|0|<i>the second line in italics</i>\n"
+                           "Normal|0|and the third line to close.\n"),
+            std::string::npos)
+      << book.docx;
+  EXPECT_NE(book.docx.find("|0|This paragraph is one line that the file wraps over three.\n"), std::string::npos)
+      << book.docx;
+
+  for (const char* line : {"The first line of the verse\n", "\nthe second line in italics\n",
+                           "\nand the third line to close.", "\nThe sand will shift,\n", "\nthe lead will tell.",
+                           "This paragraph is one line that the file wraps over three."})
+    EXPECT_EQ(Count(book.pdfLines, line), 1u) << line << "\n" << book.pdfLines;
 }
 
 // A chapter whose document type declares the author's name and the town in
