@@ -349,13 +349,14 @@ TEST(QuotationsAndTables, LineBreaksInTableCells) {
 }
 
 // A diary whose first row heads its columns above an empty corner cell (a
-// td, with no thead; empty or holding a no-break space): the row is the
+// td, with no thead; empty, holding a no-break space, or only a soft hyphen
+// and a byte-order mark, which the import drops): the row is the
 // table's header, in a thead of the EPUB, repeating in the DOCX and printed
 // at the top of every page of the PDF the table runs onto.
 TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
   const std::string diary = ReadText(kData / "shapes" / "corner-table.xhtml");
   ASSERT_NE(diary.find("<td></td>"), std::string::npos);
-  for (const std::string corner : {"<td></td>", "<td>&#160;</td>"}) {
+  for (const std::string corner : {"<td></td>", "<td>&#160;</td>", "<td>&#xAD;&#xFEFF;</td>"}) {
     SCOPED_TRACE(corner);
     std::string chapter = diary;
     chapter.replace(chapter.find("<td></td>"), 9, corner);
