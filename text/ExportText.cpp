@@ -16,18 +16,6 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-struct Entity {
-  std::string_view name;
-  std::string_view text;
-};
-constexpr std::array<Entity, 7> kEntities = {{{"&nbsp;", " "},
-                                              {"&#160;", " "},
-                                              {"&amp;", "&"},
-                                              {"&lt;", "<"},
-                                              {"&gt;", ">"},
-                                              {"&quot;", "\""},
-                                              {"&apos;", "'"}}};
-
 // Matches "[text](target)" starting at `start` (which holds '['). The text
 // runs to the first ']' and the target to the first ')' after "](", so the
 // match at a given start is unique. Answers the end of the match, or npos
@@ -168,27 +156,6 @@ std::string XmlEscape(std::string_view text) {
   return out;
 }
 
-std::string DecodeHtmlEntities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    bool decoded = false;
-    if (text[i] == '&') {
-      for (const Entity& e : kEntities) {
-        if (text.compare(i, e.name.size(), e.name) == 0) {
-          out += e.text;
-          i += e.name.size();
-          decoded = true;
-          break;
-        }
-      }
-    }
-    if (!decoded) out += text[i++];
-  }
-  return out;
-}
-
 std::string TrimAsciiSpace(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
@@ -253,10 +220,10 @@ std::string CollapseWhitespace(std::string_view text) {
 }
 
 std::string FlattenMarkdownLinks(std::string_view text) {
-  // Most paragraphs hold no link, picture or entity: only their spaces change.
-  if (text.find('[') == std::string_view::npos && text.find('&') == std::string_view::npos)
-    return CollapseWhitespace(text);
-  return CollapseWhitespace(DecodeHtmlEntities(FlattenLinks(FlattenPictures(text))));
+  // Most paragraphs hold no link or picture: only their spaces change. An
+  // entity is text the book holds as written, never decoded here.
+  if (text.find('[') == std::string_view::npos) return CollapseWhitespace(text);
+  return CollapseWhitespace(FlattenLinks(FlattenPictures(text)));
 }
 
 std::string StripMarkdownInline(std::string_view text) {

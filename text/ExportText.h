@@ -21,11 +21,6 @@ namespace text {
 // tab, line feed and carriage return. Safe in XML text and in attributes.
 std::string XmlEscape(std::string_view text);
 
-// Decodes "&nbsp;" and "&#160;" (as a blank), "&amp;", "&lt;", "&gt;",
-// "&quot;" and "&apos;" in a single left-to-right pass, so decoded text is
-// never decoded again ("&amp;lt;" gives "&lt;"). Nothing else is decoded.
-std::string DecodeHtmlEntities(std::string_view text);
-
 std::string TrimAsciiSpace(std::string_view text);
 // True when every byte is white space; true for the empty string.
 bool IsBlank(std::string_view text);
@@ -49,7 +44,7 @@ std::string CollapseWhitespace(std::string_view text);
 // "[text](target)" becomes "text (target)" (a link with empty text stays;
 // one whose text is its target, "[www.example.org](http://www.example.org)",
 // prints its text once),
-// entities are decoded and white space collapsed.
+// and white space collapsed. Entities are text: "&amp;" stays as written.
 std::string FlattenMarkdownLinks(std::string_view text);
 
 // FlattenMarkdownLinks, then every "**", "__", "~~", "*", "_" and backquote

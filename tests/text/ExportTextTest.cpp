@@ -25,19 +25,6 @@ TEST(ExportText, XmlEscape) {
   for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.input), c.expected) << c.input;
 }
 
-TEST(ExportText, DecodeHtmlEntitiesDecodesOncePerEntity) {
-  const StringCase cases[] = {
-      {"a&nbsp;b&#160;c", "a b c"},
-      {"&lt;p&gt; &quot;x&quot; &apos;y&apos; &amp;", "<p> \"x\" 'y' &"},
-      // Decoded text is never decoded again.
-      {"&amp;lt;", "&lt;"},
-      {"&amp;amp;", "&amp;"},
-      {"&amp;nbsp;", "&nbsp;"},
-      {"&#39; &copy; &amp", "&#39; &copy; &amp"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.input), c.expected) << c.input;
-}
-
 TEST(ExportText, TrimCollapseAndBlank) {
   EXPECT_EQ(TrimAsciiSpace(" \t\v\fa b\r\n"), "a b");
   EXPECT_EQ(TrimAsciiSpace(" \n "), "");
@@ -70,7 +57,9 @@ TEST(ExportText, FlattenMarkdownLinks) {
       {"[[a](b)", "[a (b)"},
       {"[x](y)(z)", "x (y)(z)"},
       {"![a](b)(c)", "Image: a (c)"},
-      {"[two\nlines](t)  &amp;lt;", "two lines (t) &lt;"},
+      {"[two\nlines](t)  &amp;lt;", "two lines (t) &amp;lt;"},
+      // Entities are the book's text as written, never read as markup.
+      {"&amp; &lt;b&gt; &#38; &nbsp;", "&amp; &lt;b&gt; &#38; &nbsp;"},
   };
   for (const auto& c : cases) EXPECT_EQ(FlattenMarkdownLinks(c.input), c.expected) << c.input;
 }
