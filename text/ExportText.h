@@ -51,6 +51,14 @@ std::string FlattenMarkdownLinks(std::string_view text);
 // removed (in that order, also inside words), then white space collapsed.
 std::string StripMarkdownInline(std::string_view text);
 
+// A block's text for a Markdown file: a backslash before each "&" that
+// begins a character reference ("&amp;", "&#38;") and each "<" that begins a
+// tag ("<b>", "</i>"), which a Markdown reader would read as markup, so that
+// it shows them as the book has them. Code spans, fenced code, the table
+// cell break kTableCellBreak and marker comments ("<!--") are left as they
+// are; so is every escape already made.
+std::u16string EscapeMarkupForMarkdown(std::u16string_view text);
+
 // True when some byte is an ASCII letter or digit or a byte from 0x80 up.
 bool HasWordCharacter(std::string_view text);
 

@@ -3,9 +3,10 @@
 // inside a quotation, a play whose acts are tables of speaker and speech
 // with stage directions in rows of their own, and a table without a header
 // row that runs over several pages, verse broken into lines in a table and
-// in a DOCX paragraph, and a chapter whose document type declares entities.
-// Each prints as the book has it in the EPUB (checked by epubcheck), the
-// DOCX (read by python-docx and as its XML) and the PDF (read by pdftotext).
+// in a DOCX paragraph, a chapter whose document type declares entities, and
+// text that reads like markup. Each prints as the book has it in the EPUB
+// (checked by epubcheck), the DOCX (read by python-docx and as its XML) and
+// the PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +69,8 @@ struct Published {
   std::string pdfLines;  // the PDF's text line by line, as pdftotext gives it
   std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
   int32_t pdfPages = 0;
-  std::string text;  // the plain-text export
+  std::string text;      // the plain-text export
+  std::string markdown;  // the Markdown export (no pictures)
 };
 
 Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
@@ -103,6 +105,9 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
   out.pdf = Squeeze(out.pdfLines);
   out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
   out.text = formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault);
+  const fs::path markdown = folder / "book.md";
+  EXPECT_TRUE(formats::ExportMarkdown(doc.book, document::MakeExportPictures(&doc), markdown, false).ok);
+  out.markdown = ReadText(markdown);
   return out;
 }
 
@@ -451,6 +456,59 @@ TEST(QuotationsAndTables, VerseLinesInADocxParagraph) {
                            "\nand the third line to close.", "\nThe sand will shift,\n", "\nthe lead will tell.",
                            "This paragraph is one line that the file wraps over three."})
     EXPECT_EQ(Count(book.pdfLines, line), 1u) << line << "\n" << book.pdfLines;
+}
+
+// Text that reads like markup, as the book has it: an ampersand and the
+// letters of an entity, tags written out, a back-slashed path. The block,
+// the plain text, the EPUB, the DOCX and the PDF show it as written; the
+// Markdown export escapes it, so that a Markdown reader (this program's
+// import among them) reads it as written too.
+TEST(QuotationsAndTables, TextThatReadsLikeMarkup) {
+  const struct {
+    const char* xhtml;     // in the chapter, and as the EPUB writes it again
+    const char* text;      // as the book has it
+    const char* markdown;  // as the Markdown export writes it
+  } signs[] = {
+      {"&amp;amp;", "&amp;", "\\&amp;"},
+      {"&amp;lt;b&amp;gt;", "&lt;b&gt;", "\\&lt;b\\&gt;"},
+      {"&amp;#38;", "&#38;", "\\&#38;"},
+      {"&amp;nbsp;", "&nbsp;", "\\&nbsp;"},
+      {"AT&amp;T", "AT&T", "AT&T"},
+      {"&lt;b&gt;", "<b>", "\\<b>"},
+      {"&lt;/i&gt;", "</i>", "\\</i>"},
+      {"C:\\Harbour\\Ledgers", "C:\\Harbour\\Ledgers", "C:\\Harbour\\Ledgers"},
+  };
+  const auto line = [](size_t n, const char* sign) {
+    return "Sign " + std::to_string(n) + " read " + std::string(sign) + " by the quay.";
+  };
+  std::string chapter =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Signs"
+      "</title></head><body><h1>Signs at the Quay</h1><p>The signs along the quay, as the painter left them.</p>";
+  for (size_t n = 0; n < std::size(signs); ++n) chapter += "<p>" + line(n, signs[n].xhtml) + "</p>";
+  const Published book = ImportChapterAndPublish(chapter + "</body></html>");
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+
+  formats::testing::TempFolder folder;
+  const fs::path markdown = folder.path() / "signs.md";
+  std::ofstream(markdown, std::ios::binary) << book.markdown;
+  CBrindlecastDoc again;
+  docsupport::StartNewBook(again);
+  EXPECT_TRUE(document::ImportMarkdownFilesWithImages(again, {markdown}).changed);
+  std::string reread;
+  for (const auto& block : again.book.blocks)
+    if (const BlockVersion* live = block.LiveVersion()) reread += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+
+  for (size_t n = 0; n < std::size(signs); ++n) {
+    const std::string text = line(n, signs[n].text);
+    SCOPED_TRACE(text);
+    EXPECT_NE(book.blocks.find(text), std::string::npos) << book.blocks;
+    EXPECT_NE(book.text.find(text), std::string::npos) << book.text;
+    EXPECT_NE(book.xhtml.find(line(n, signs[n].xhtml)), std::string::npos) << book.xhtml;
+    EXPECT_NE(book.docx.find(text), std::string::npos) << book.docx;
+    EXPECT_NE(book.pdf.find(text), std::string::npos) << book.pdf;
+    EXPECT_NE(book.markdown.find(line(n, signs[n].markdown)), std::string::npos) << book.markdown;
+    EXPECT_NE(reread.find(text), std::string::npos) << reread;
+  }
 }
 
 // A chapter whose document type declares the author's name and the town in

@@ -64,6 +64,29 @@ TEST(ExportText, FlattenMarkdownLinks) {
   for (const auto& c : cases) EXPECT_EQ(FlattenMarkdownLinks(c.input), c.expected) << c.input;
 }
 
+// What a Markdown reader would take for a character reference or a tag gets
+// a backslash, so it shows as written; the program's own marks do not.
+TEST(ExportText, EscapeMarkupForMarkdown) {
+  const struct {
+    std::u16string text;
+    std::u16string markdown;
+  } cases[] = {
+      {u"&amp; &lt;b&gt; &#38; &#x26; &nbsp; &copy;", u"\\&amp; \\&lt;b\\&gt; \\&#38; \\&#x26; \\&nbsp; \\&copy;"},
+      {u"<b>bold</b> <i>", u"\\<b>bold\\</b> \\<i>"},
+      // Neither a reference nor a tag: text to every reader.
+      {u"AT&T, a & b, &;, &#;, &#x;, &#12a;, 3 < 4, a <- b, <>",
+       u"AT&T, a & b, &;, &#;, &#x;, &#12a;, 3 < 4, a <- b, <>"},
+      {u"*not emphasis* **bold** C:\\Users \\&amp; \\<b>", u"*not emphasis* **bold** C:\\Users \\&amp; \\<b>"},
+      {u"`&amp; <b>` and ``a ` &amp;``", u"`&amp; <b>` and ``a ` &amp;``"},
+      {u"`open &amp;", u"`open \\&amp;"},
+      {u"```\n&amp; <b>\n```\n&amp;", u"```\n&amp; <b>\n```\n\\&amp;"},
+      {u"| a<br>b | &amp; |", u"| a<br>b | \\&amp; |"},
+      {u"<!-- quillfern-title-page -->\nTitle\\\nline", u"<!-- quillfern-title-page -->\nTitle\\\nline"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeMarkupForMarkdown(c.text), c.markdown) << NarrowUtf8(c.text);
+}
+
 TEST(ExportText, FlattenMarkdownLinksStaysLinearOnHostileInput) {
   // Unclosed brackets by the hundred thousand must neither recurse deeply nor
   // take quadratic time.
