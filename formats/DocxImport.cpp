@@ -214,7 +214,10 @@ RunText ConvertRuns(std::string_view xml, ConvertContext& context, int depth) {
         const size_t close = FindClosingTag(xml, tagEnd + 1, xml.size(), "w:t");
         if (close == kNoPosition) unclosedFrom.emplace("w:t", pos);
         if (close != kNoPosition) {
-          const std::string text = DecodeXmlEntities(xml.substr(tagEnd + 1, close - tagEnd - 1));
+          std::string text = DecodeXmlEntities(xml.substr(tagEnd + 1, close - tagEnd - 1));
+          // A line end inside the text is where the XML wraps, shown as a
+          // space; only w:br and w:cr break the line.
+          std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
           context.textBytes += text.size();
           if (context.textBytes > context.maxTextBytes) throw std::runtime_error(ConvertedTextTooLargeMessage());
           writer.Text(text, italic, bold);
@@ -436,12 +439,13 @@ void EmitParagraph(const ParagraphInfo& p, BlockList& list) {
     } else if (tocLevel > 0) {
       list.AppendMarkdownBlock(std::string(2 * (tocLevel - 1), ' ') + "- " + t, 1);
     } else if (s == "quote") {
-      list.AddUnlessBlank(QuoteLines(t));
+      list.AddUnlessBlank(text::WithHardBreaks<char>(QuoteLines(t)));
     } else if (code) {
       list.AddUnlessBlank("```\n" + t + "\n```");
     } else {
+      // The paragraph's line breaks stay breaks within it, not blanks.
       const int kind = ListMarkerKind(SplitLines(t).front());
-      list.AppendMarkdownBlock(std::move(t), kind);
+      list.AppendMarkdownBlock(text::WithHardBreaks<char>(t), kind);
     }
   }
   if ((p.runs.pageBreak && !p.runs.pageBreakLeading) || p.sectionBreak) list.Add(kPageBreakBlock);

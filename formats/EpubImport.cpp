@@ -360,6 +360,8 @@ OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath) {
   return result;
 }
 
+bool IsDroppedFromChapterText(char32_t c) { return c == 0xFEFF || c == 0x200B || c == 0xAD; }
+
 std::string NormalizeChapterText(std::string_view text) {
   // Line ends, then the space-like characters as blanks and the invisible ones dropped.
   std::string flat;
@@ -381,7 +383,7 @@ std::string NormalizeChapterText(std::string_view text) {
     if (cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F ||
         cp == 0x3000) {
       flat += ' ';
-    } else if (cp != 0xFEFF && cp != 0x200B && cp != 0xAD) {
+    } else if (!IsDroppedFromChapterText(cp)) {
       flat.append(text.substr(i, next - i));
     }
     i = next;

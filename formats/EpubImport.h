@@ -83,7 +83,12 @@ bool HasHtmlExtension(std::string_view path);
 std::string ReadEpubContainer(std::string_view bytes);
 bool DetectEpubEncryption(std::string_view text);
 OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath);
+// Line ends as LF; U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F and U+3000
+// as blanks; the invisible characters (IsDroppedFromChapterText) removed;
+// blanks collapsed and trimmed per line, at most one empty line in a row.
 std::string NormalizeChapterText(std::string_view text);
+// True for what NormalizeChapterText removes: U+FEFF, U+200B and U+00AD.
+bool IsDroppedFromChapterText(char32_t c);
 // The links of a navigation document's landmarks list, in their order; hrefs
 // resolve against `navFolder` and lose their fragment. Links that lead
 // outside the archive are left out.

@@ -164,7 +164,8 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     if (!live) continue;
     const std::u16string_view text = live->text.str();
     if (block.structure == kStructureChapter) {
-      if (const auto heading = ChapterMarkdown(text, label); !heading.empty()) add(heading);
+      if (const auto heading = ChapterMarkdown(text, label); !heading.empty())
+        add(text::EscapeMarkupForMarkdown(heading));
       continue;
     }
     if (block.structure == kStructurePageBreak) add(u"<!-- quillfern-page-break -->\n---");
@@ -176,7 +177,7 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     std::u16string item;
     if (titlePage) item += u"<!-- quillfern-title-page -->\n";
     item += StylePrefix(block.paragraphStyle);
-    item += body;
+    item += text::EscapeMarkupForMarkdown(body);
     if (titlePage) item += u"\n\n---";
     add(item);
   }

@@ -364,13 +364,15 @@ std::string HeadingGroupLine(std::string_view content) {
   return heading + "\n";
 }
 
-// True when the text holds nothing but white space of any kind: blanks, no-break
-// and other Unicode spaces, and the zero-width space (a format character,
-// yet set as a space). A cell so written is as good as empty.
+// True when the text holds nothing but white space of any kind (blanks,
+// no-break and other Unicode spaces) and the invisible characters that the
+// chapter's clean-up removes. A cell so written is stored empty, and is as
+// good as empty here.
 bool IsBlankOfAnyKind(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     char32_t c = 0;
-    if (!detail::NextUtf8(text, pos, c) || (c != 0x200B && !platform::unicode::IsSpace(c))) return false;
+    if (!detail::NextUtf8(text, pos, c) || (!IsDroppedFromChapterText(c) && !platform::unicode::IsSpace(c)))
+      return false;
   }
   return true;
 }

@@ -1,9 +1,11 @@
 // Text helpers shared by the typesetter and the import and export formats.
 #include "text/ExportText.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/TextConvert.h"
+#include "text/detail/InlineScanner.h"
 
 namespace text {
 namespace {
@@ -12,21 +14,15 @@ namespace {
 // which are 9 to 13.
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+template <class CharT>
+bool IsAsciiLetter(CharT c) {
+  return (c >= CharT('a') && c <= CharT('z')) || (c >= CharT('A') && c <= CharT('Z'));
+}
+template <class CharT>
+bool IsAsciiDigit(CharT c) {
+  return c >= CharT('0') && c <= CharT('9');
+}
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-struct Entity {
-  std::string_view name;
-  std::string_view text;
-};
-constexpr std::array<Entity, 7> kEntities = {{{"&nbsp;", " "},
-                                              {"&#160;", " "},
-                                              {"&amp;", "&"},
-                                              {"&lt;", "<"},
-                                              {"&gt;", ">"},
-                                              {"&quot;", "\""},
-                                              {"&apos;", "'"}}};
 
 // Matches "[text](target)" starting at `start` (which holds '['). The text
 // runs to the first ']' and the target to the first ')' after "](", so the
@@ -148,6 +144,45 @@ bool IsTitleAbbreviation(std::string_view w) {
   return false;
 }
 
+bool IsHexDigit(char16_t c) { return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// "&name;", "&#digits;" or "&#xhex;" at the start of the text.
+bool StartsWithReference(std::u16string_view s) {
+  size_t i = 1;
+  const bool numeric = i < s.size() && s[i] == u'#';
+  const bool hex = numeric && i + 1 < s.size() && (s[i + 1] == u'x' || s[i + 1] == u'X');
+  i += numeric ? (hex ? 2 : 1) : 0;
+  const size_t start = i;
+  if (!numeric && (i >= s.size() || !IsAsciiLetter(s[i]))) return false;
+  while (i < s.size() && (hex ? IsHexDigit(s[i]) : IsAsciiDigit(s[i]) || (!numeric && IsAsciiLetter(s[i])))) ++i;
+  return i > start && i < s.size() && s[i] == u';';
+}
+
+// "<name" or "</name" at the start of the text, other than the cell break.
+bool StartsWithTag(std::u16string_view s) {
+  if (s.starts_with(u"<br>")) return false;
+  const size_t name = s.size() > 1 && s[1] == u'/' ? 2 : 1;
+  return name < s.size() && IsAsciiLetter(s[name]);
+}
+
+void AppendEscapedLine(std::u16string_view line, std::u16string& out) {
+  for (size_t i = 0; i < line.size();) {
+    const char16_t c = line[i];
+    size_t end = i + 1;
+    if (c == u'\\') {
+      end = std::min(i + 2, line.size());
+    } else if (c == u'`') {
+      const size_t run = detail::InlineRunLength(line, i);
+      const size_t close = detail::FindClosingBackticks(line, i + run, run);
+      end = close == std::u16string_view::npos ? i + run : close + run;
+    } else if ((c == u'&' && StartsWithReference(line.substr(i))) || (c == u'<' && StartsWithTag(line.substr(i)))) {
+      out += u'\\';
+    }
+    out.append(line.substr(i, end - i));
+    i = end;
+  }
+}
+
 }  // namespace
 
 std::string XmlEscape(std::string_view text) {
@@ -164,27 +199,6 @@ std::string XmlEscape(std::string_view text) {
         if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') break;
         out += c;
     }
-  }
-  return out;
-}
-
-std::string DecodeHtmlEntities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    bool decoded = false;
-    if (text[i] == '&') {
-      for (const Entity& e : kEntities) {
-        if (text.compare(i, e.name.size(), e.name) == 0) {
-          out += e.text;
-          i += e.name.size();
-          decoded = true;
-          break;
-        }
-      }
-    }
-    if (!decoded) out += text[i++];
   }
   return out;
 }
@@ -253,16 +267,34 @@ std::string CollapseWhitespace(std::string_view text) {
 }
 
 std::string FlattenMarkdownLinks(std::string_view text) {
-  // Most paragraphs hold no link, picture or entity: only their spaces change.
-  if (text.find('[') == std::string_view::npos && text.find('&') == std::string_view::npos)
-    return CollapseWhitespace(text);
-  return CollapseWhitespace(DecodeHtmlEntities(FlattenLinks(FlattenPictures(text))));
+  // Most paragraphs hold no link or picture: only their spaces change. An
+  // entity is text the book holds as written, never decoded here.
+  if (text.find('[') == std::string_view::npos) return CollapseWhitespace(text);
+  return CollapseWhitespace(FlattenLinks(FlattenPictures(text)));
 }
 
 std::string StripMarkdownInline(std::string_view text) {
   std::string s = FlattenMarkdownLinks(text);
   for (std::string_view mark : {"**", "__", "~~", "*", "_", "`"}) s = RemoveAll(s, mark);
   return CollapseWhitespace(s);
+}
+
+std::u16string EscapeMarkupForMarkdown(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  bool fenced = false;
+  for (size_t start = 0;;) {
+    const size_t feed = text.find(u'\n', start);
+    const std::u16string_view line = text.substr(start, feed == std::u16string_view::npos ? feed : feed - start);
+    const size_t indent = std::min(line.find_first_not_of(u" \t"), line.size());
+    const bool fence = line.substr(indent).starts_with(u"```");
+    if (fenced || fence) out.append(line);
+    else AppendEscapedLine(line, out);
+    fenced = fenced != fence;
+    if (feed == std::u16string_view::npos) return out;
+    out += u'\n';
+    start = feed + 1;
+  }
 }
 
 bool HasWordCharacter(std::string_view text) {

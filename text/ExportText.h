@@ -21,11 +21,6 @@ namespace text {
 // tab, line feed and carriage return. Safe in XML text and in attributes.
 std::string XmlEscape(std::string_view text);
 
-// Decodes "&nbsp;" and "&#160;" (as a blank), "&amp;", "&lt;", "&gt;",
-// "&quot;" and "&apos;" in a single left-to-right pass, so decoded text is
-// never decoded again ("&amp;lt;" gives "&lt;"). Nothing else is decoded.
-std::string DecodeHtmlEntities(std::string_view text);
-
 std::string TrimAsciiSpace(std::string_view text);
 // True when every byte is white space; true for the empty string.
 bool IsBlank(std::string_view text);
@@ -49,12 +44,20 @@ std::string CollapseWhitespace(std::string_view text);
 // "[text](target)" becomes "text (target)" (a link with empty text stays;
 // one whose text is its target, "[www.example.org](http://www.example.org)",
 // prints its text once),
-// entities are decoded and white space collapsed.
+// and white space collapsed. Entities are text: "&amp;" stays as written.
 std::string FlattenMarkdownLinks(std::string_view text);
 
 // FlattenMarkdownLinks, then every "**", "__", "~~", "*", "_" and backquote
 // removed (in that order, also inside words), then white space collapsed.
 std::string StripMarkdownInline(std::string_view text);
+
+// A block's text for a Markdown file: a backslash before each "&" that
+// begins a character reference ("&amp;", "&#38;") and each "<" that begins a
+// tag ("<b>", "</i>"), which a Markdown reader would read as markup, so that
+// it shows them as the book has them. Code spans, fenced code, the table
+// cell break kTableCellBreak and marker comments ("<!--") are left as they
+// are; so is every escape already made.
+std::u16string EscapeMarkupForMarkdown(std::u16string_view text);
 
 // True when some byte is an ASCII letter or digit or a byte from 0x80 up.
 bool HasWordCharacter(std::string_view text);
@@ -81,8 +84,6 @@ size_t LeadInLength(std::string_view text, int32_t wordLimit);
 // text; other white space such as U+00A0 stays.
 std::u16string TrimLineWhitespace(std::u16string_view text);
 
-// UTF-16 to UTF-8 and back over the whole string, embedded NULs included;
-// lone surrogates and malformed bytes become U+FFFD.
 // The line without the backslash that ends it as a Markdown hard line
 // break, which the views and exports show as the end of the line; an escaped
 // backslash stays.
@@ -93,6 +94,24 @@ std::basic_string_view<CharT> WithoutHardBreak(std::basic_string_view<CharT> lin
   return backslashes % 2 == 1 ? line.substr(0, line.size() - 1) : line;
 }
 
+// The lines of a text as the lines of one Markdown paragraph: a backslash,
+// the hard line break, at the end of every line that another line follows;
+// an empty line still parts paragraphs.
+template <class CharT>
+std::basic_string<CharT> WithHardBreaks(std::basic_string_view<CharT> text) {
+  std::basic_string<CharT> out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == CharT('\n') && i > 0 && text[i - 1] != CharT('\n') && i + 1 < text.size() &&
+        text[i + 1] != CharT('\n'))
+      out += CharT('\\');
+    out += text[i];
+  }
+  return out;
+}
+
+// UTF-16 to UTF-8 and back over the whole string, embedded NULs included;
+// lone surrogates and malformed bytes become U+FFFD.
 std::string NarrowUtf8(std::u16string_view text);
 std::u16string WidenUtf8(std::string_view text);
 

@@ -10,6 +10,7 @@
 
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
+#include "text/ExportText.h"
 #include "text/InlineEmphasis.h"
 
 namespace formats::detail {
@@ -108,17 +109,6 @@ std::u16string QuoteBlockLines(std::u16string text) {
   return TrimTrailingLineFeeds(std::move(out));
 }
 
-// The lines of a text as the lines of one paragraph: a hard break at the
-// end of every line that another line follows.
-std::u16string WithHardBreaks(std::u16string text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\n' && i > 0 && text[i - 1] != u'\n' && i + 1 < text.size() && text[i + 1] != u'\n') out += u'\\';
-    out += text[i];
-  }
-  return out;
-}
-
 std::u16string FormatTableRow(const std::vector<std::u16string>& cells) {
   std::u16string row = u"|";
   for (const auto& cell : cells) row += u" " + cell + u" |";
@@ -179,7 +169,7 @@ std::optional<std::u16string> FormatBlock(ImportParseState& state, ImportBlockFr
       if (!code.empty() && code.back() == u'\n') code.pop_back();
       // Indented lines are a passage set off from the text, never code:
       // only a fence the writer typed makes a code block.
-      if (!frame.fenced) return QuoteBlockLines(WithHardBreaks(std::move(code)));
+      if (!frame.fenced) return QuoteBlockLines(text::WithHardBreaks<char16_t>(code));
       return u"```" + frame.language + u"\n" + code + u"\n```";
     }
     case MD_BLOCK_HTML: {

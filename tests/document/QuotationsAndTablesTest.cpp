@@ -2,10 +2,11 @@
 // published again: a quotation that quotes verse, epigraphs set as a table
 // inside a quotation, a play whose acts are tables of speaker and speech
 // with stage directions in rows of their own, and a table without a header
-// row that runs over several pages, verse broken into lines in a table, and
-// a chapter whose document type declares entities. Each prints as the book
-// has it in the EPUB (checked by epubcheck), the DOCX (read by python-docx
-// and as its XML) and the PDF (read by pdftotext).
+// row that runs over several pages, verse broken into lines in a table and
+// in a DOCX paragraph, a chapter whose document type declares entities, and
+// text that reads like markup. Each prints as the book has it in the EPUB
+// (checked by epubcheck), the DOCX (read by python-docx and as its XML) and
+// the PDF (read by pdftotext).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,9 +66,11 @@ struct Published {
   std::string docx;     // the DOCX body as python-docx reads it
   std::string docxXml;  // the DOCX body part as written
   std::string pdf;      // the PDF's text, each run of white space one blank
+  std::string pdfLines;  // the PDF's text line by line, as pdftotext gives it
   std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
   int32_t pdfPages = 0;
-  std::string text;  // the plain-text export
+  std::string text;      // the plain-text export
+  std::string markdown;  // the Markdown export (no pictures)
 };
 
 Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
@@ -98,9 +101,13 @@ Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
   const auto written = document::PublishPdf(doc, pdf, {});
   EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
   out.pdfPages = written.pages;
-  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
+  out.pdfLines = testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output;
+  out.pdf = Squeeze(out.pdfLines);
   out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
   out.text = formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault);
+  const fs::path markdown = folder / "book.md";
+  EXPECT_TRUE(formats::ExportMarkdown(doc.book, document::MakeExportPictures(&doc), markdown, false).ok);
+  out.markdown = ReadText(markdown);
   return out;
 }
 
@@ -347,13 +354,14 @@ TEST(QuotationsAndTables, LineBreaksInTableCells) {
 }
 
 // A diary whose first row heads its columns above an empty corner cell (a
-// td, with no thead; empty or holding a no-break space): the row is the
+// td, with no thead; empty, holding a no-break space, or only a soft hyphen
+// and a byte-order mark, which the import drops): the row is the
 // table's header, in a thead of the EPUB, repeating in the DOCX and printed
 // at the top of every page of the PDF the table runs onto.
 TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
   const std::string diary = ReadText(kData / "shapes" / "corner-table.xhtml");
   ASSERT_NE(diary.find("<td></td>"), std::string::npos);
-  for (const std::string corner : {"<td></td>", "<td>&#160;</td>"}) {
+  for (const std::string corner : {"<td></td>", "<td>&#160;</td>", "<td>&#xAD;&#xFEFF;</td>"}) {
     SCOPED_TRACE(corner);
     std::string chapter = diary;
     chapter.replace(chapter.find("<td></td>"), 9, corner);
@@ -408,6 +416,99 @@ TEST(QuotationsAndTables, VerseLinesBesideEmphasis) {
   for (const char* line : {"When the tide is at the turn", "and the gulls are on the sand,", "the eye tells lies."})
     EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
   EXPECT_EQ(Count(book.pdf, "row for the light, and not for the land."), 2u) << book.pdf;
+}
+
+// Verse set with line breaks inside one DOCX paragraph, a line of it in
+// italics, and a quotation of two lines set the same way: each line stands
+// on a line of its own in the block (a hard break, as an EPUB's br gives),
+// the EPUB, the DOCX and the PDF. A paragraph whose text the XML merely
+// wraps stays one line.
+TEST(QuotationsAndTables, VerseLinesInADocxParagraph) {
+  const Published book = ImportDocxAndPublish("verse-breaks");
+  EXPECT_NE(book.blocks.find("The first line of the verse\\\n*the second line in italics*\\\n"
+                             "and the third line to close.\n\n"),
+            std::string::npos)
+      << book.blocks;
+  EXPECT_NE(book.blocks.find("\n\n> The sand will shift,\\\n> the lead will tell.\n\n"), std::string::npos)
+      << book.blocks;
+  EXPECT_NE(book.blocks.find("\n\nThis paragraph is one line that the file wraps over three.\n\n"), std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<p>The first line of the verse</p>\n<p><em>the second line in italics</em></p>\n"
+                            "<p>and the third line to close.</p>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<blockquote>\n<p>The sand will shift,</p>\n<p>the lead will tell.</p>\n</blockquote>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find(">This paragraph is one line that the file wraps over three.</p>"), std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("Normal|0|The first line of the verse\nNormal|0|<i>the second line in italics</i>\n"
+                           "Normal|0|and the third line to close.\n"),
+            std::string::npos)
+      << book.docx;
+  EXPECT_NE(book.docx.find("|0|This paragraph is one line that the file wraps over three.\n"), std::string::npos)
+      << book.docx;
+
+  for (const char* line : {"The first line of the verse\n", "\nthe second line in italics\n",
+                           "\nand the third line to close.", "\nThe sand will shift,\n", "\nthe lead will tell.",
+                           "This paragraph is one line that the file wraps over three."})
+    EXPECT_EQ(Count(book.pdfLines, line), 1u) << line << "\n" << book.pdfLines;
+}
+
+// Text that reads like markup, as the book has it: an ampersand and the
+// letters of an entity, tags written out, a back-slashed path. The block,
+// the plain text, the EPUB, the DOCX and the PDF show it as written; the
+// Markdown export escapes it, so that a Markdown reader (this program's
+// import among them) reads it as written too.
+TEST(QuotationsAndTables, TextThatReadsLikeMarkup) {
+  const struct {
+    const char* xhtml;     // in the chapter, and as the EPUB writes it again
+    const char* text;      // as the book has it
+    const char* markdown;  // as the Markdown export writes it
+  } signs[] = {
+      {"&amp;amp;", "&amp;", "\\&amp;"},
+      {"&amp;lt;b&amp;gt;", "&lt;b&gt;", "\\&lt;b\\&gt;"},
+      {"&amp;#38;", "&#38;", "\\&#38;"},
+      {"&amp;nbsp;", "&nbsp;", "\\&nbsp;"},
+      {"AT&amp;T", "AT&T", "AT&T"},
+      {"&lt;b&gt;", "<b>", "\\<b>"},
+      {"&lt;/i&gt;", "</i>", "\\</i>"},
+      {"C:\\Harbour\\Ledgers", "C:\\Harbour\\Ledgers", "C:\\Harbour\\Ledgers"},
+  };
+  const auto line = [](size_t n, const char* sign) {
+    return "Sign " + std::to_string(n) + " read " + std::string(sign) + " by the quay.";
+  };
+  std::string chapter =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Signs"
+      "</title></head><body><h1>Signs at the Quay</h1><p>The signs along the quay, as the painter left them.</p>";
+  for (size_t n = 0; n < std::size(signs); ++n) chapter += "<p>" + line(n, signs[n].xhtml) + "</p>";
+  const Published book = ImportChapterAndPublish(chapter + "</body></html>");
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+
+  formats::testing::TempFolder folder;
+  const fs::path markdown = folder.path() / "signs.md";
+  std::ofstream(markdown, std::ios::binary) << book.markdown;
+  CBrindlecastDoc again;
+  docsupport::StartNewBook(again);
+  EXPECT_TRUE(document::ImportMarkdownFilesWithImages(again, {markdown}).changed);
+  std::string reread;
+  for (const auto& block : again.book.blocks)
+    if (const BlockVersion* live = block.LiveVersion()) reread += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+
+  for (size_t n = 0; n < std::size(signs); ++n) {
+    const std::string text = line(n, signs[n].text);
+    SCOPED_TRACE(text);
+    EXPECT_NE(book.blocks.find(text), std::string::npos) << book.blocks;
+    EXPECT_NE(book.text.find(text), std::string::npos) << book.text;
+    EXPECT_NE(book.xhtml.find(line(n, signs[n].xhtml)), std::string::npos) << book.xhtml;
+    EXPECT_NE(book.docx.find(text), std::string::npos) << book.docx;
+    EXPECT_NE(book.pdf.find(text), std::string::npos) << book.pdf;
+    EXPECT_NE(book.markdown.find(line(n, signs[n].markdown)), std::string::npos) << book.markdown;
+    EXPECT_NE(reread.find(text), std::string::npos) << reread;
+  }
 }
 
 // A chapter whose document type declares the author's name and the town in

@@ -193,6 +193,33 @@ TEST(DocxBodyTest, PandocsPreformattedTextIsCode) {
   }
 }
 
+// A line break inside a paragraph (w:br of any type but a page, or w:cr)
+// stays a line break: a Markdown hard break, in prose and in a quotation,
+// beside emphasis too. Two in a row part paragraphs. A line end inside the
+// text of a w:t is only where the XML wraps: a space.
+TEST(DocxBodyTest, LineBreaksInAParagraph) {
+  const auto runs = [](const std::string& between) {
+    return "<w:r><w:t>a</w:t>" + between + "<w:t>b</w:t></w:r>";
+  };
+  const struct {
+    std::string paragraph;
+    const char* markdown;
+  } cases[] = {
+      {"<w:p>" + runs("<w:br/>") + "</w:p>", "a\\\nb"},
+      {"<w:p>" + runs("<w:cr/>") + "</w:p>", "a\\\nb"},
+      {"<w:p>" + runs("<w:br w:type=\"textWrapping\" w:clear=\"all\"/>") + "</w:p>", "a\\\nb"},
+      {"<w:p>" + runs("<w:br w:type=\"column\"/>") + "</w:p>", "a\\\nb"},
+      {"<w:p>" + runs("<w:br/><w:br/>") + "</w:p>", "a\n\nb"},
+      {"<w:p><w:r><w:t>The first line</w:t><w:br/></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>the second</w:t><w:br/></w:r>"
+       "<w:r><w:t>the third.</w:t></w:r></w:p>",
+       "The first line\\\n*the second*\\\nthe third."},
+      {"<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr>" + runs("<w:br/>") + "</w:p>", "> a\\\n> b"},
+      {"<w:p><w:r><w:t xml:space=\"preserve\">one line\n  that the file\r\nwraps</w:t></w:r></w:p>",
+       "one line that the file wraps"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Convert(c.paragraph), c.markdown) << c.paragraph;
+}
+
 TEST(DocxBodyTest, PageSectionAndSceneBreaks) {
   const std::string marker = "<!-- quillfern-page-break -->\n---";
   EXPECT_EQ(Convert("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + Para("A")), marker + "\n\nA");

@@ -287,11 +287,13 @@ TEST(XhtmlToMarkdownTest, TableHeadersAndEmptyCells) {
   };
   for (const auto& c : cases) EXPECT_EQ(Markdown(c.xhtml), c.markdown) << c.xhtml;
   // A corner that holds only white space of any kind, a no-break space or a
-  // zero-width one included, is an empty corner; a dash or a joiner is text.
+  // zero-width one included, or the soft hyphen and byte-order mark that the
+  // chapter's clean-up removes, is an empty corner; a dash or a joiner is text.
   const auto cornerTable = [](const std::string& corner) {
     return Markdown("<table><tr><td>" + corner + "</td><th>Day</th></tr><tr><th>Mon</th><td>Rain.</td></tr></table>");
   };
-  for (const char* corner : {"&#160;", "&#x2007;", "&#x202F;", "&#x200B;", "&#x3000;", " &#160;&#x200B;\n"}) {
+  for (const char* corner : {"&#160;", "&#x2007;", "&#x202F;", "&#x200B;", "&#x3000;", " &#160;&#x200B;\n", "&#xAD;",
+                             "&#xFEFF;", "&shy; \xEF\xBB\xBF"}) {
     const std::string table = cornerTable(corner);
     EXPECT_NE(table.find(" | Day |\n| --- | --- |\n| Mon | Rain. |\n"), std::string::npos) << corner << "\n" << table;
   }

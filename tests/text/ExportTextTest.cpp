@@ -25,19 +25,6 @@ TEST(ExportText, XmlEscape) {
   for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.input), c.expected) << c.input;
 }
 
-TEST(ExportText, DecodeHtmlEntitiesDecodesOncePerEntity) {
-  const StringCase cases[] = {
-      {"a&nbsp;b&#160;c", "a b c"},
-      {"&lt;p&gt; &quot;x&quot; &apos;y&apos; &amp;", "<p> \"x\" 'y' &"},
-      // Decoded text is never decoded again.
-      {"&amp;lt;", "&lt;"},
-      {"&amp;amp;", "&amp;"},
-      {"&amp;nbsp;", "&nbsp;"},
-      {"&#39; &copy; &amp", "&#39; &copy; &amp"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.input), c.expected) << c.input;
-}
-
 TEST(ExportText, TrimCollapseAndBlank) {
   EXPECT_EQ(TrimAsciiSpace(" \t\v\fa b\r\n"), "a b");
   EXPECT_EQ(TrimAsciiSpace(" \n "), "");
@@ -70,9 +57,34 @@ TEST(ExportText, FlattenMarkdownLinks) {
       {"[[a](b)", "[a (b)"},
       {"[x](y)(z)", "x (y)(z)"},
       {"![a](b)(c)", "Image: a (c)"},
-      {"[two\nlines](t)  &amp;lt;", "two lines (t) &lt;"},
+      {"[two\nlines](t)  &amp;lt;", "two lines (t) &amp;lt;"},
+      // Entities are the book's text as written, never read as markup.
+      {"&amp; &lt;b&gt; &#38; &nbsp;", "&amp; &lt;b&gt; &#38; &nbsp;"},
   };
   for (const auto& c : cases) EXPECT_EQ(FlattenMarkdownLinks(c.input), c.expected) << c.input;
+}
+
+// What a Markdown reader would take for a character reference or a tag gets
+// a backslash, so it shows as written; the program's own marks do not.
+TEST(ExportText, EscapeMarkupForMarkdown) {
+  const struct {
+    std::u16string text;
+    std::u16string markdown;
+  } cases[] = {
+      {u"&amp; &lt;b&gt; &#38; &#x26; &nbsp; &copy;", u"\\&amp; \\&lt;b\\&gt; \\&#38; \\&#x26; \\&nbsp; \\&copy;"},
+      {u"<b>bold</b> <i>", u"\\<b>bold\\</b> \\<i>"},
+      // Neither a reference nor a tag: text to every reader.
+      {u"AT&T, a & b, &;, &#;, &#x;, &#12a;, 3 < 4, a <- b, <>",
+       u"AT&T, a & b, &;, &#;, &#x;, &#12a;, 3 < 4, a <- b, <>"},
+      {u"*not emphasis* **bold** C:\\Users \\&amp; \\<b>", u"*not emphasis* **bold** C:\\Users \\&amp; \\<b>"},
+      {u"`&amp; <b>` and ``a ` &amp;``", u"`&amp; <b>` and ``a ` &amp;``"},
+      {u"`open &amp;", u"`open \\&amp;"},
+      {u"```\n&amp; <b>\n```\n&amp;", u"```\n&amp; <b>\n```\n\\&amp;"},
+      {u"| a<br>b | &amp; |", u"| a<br>b | \\&amp; |"},
+      {u"<!-- quillfern-title-page -->\nTitle\\\nline", u"<!-- quillfern-title-page -->\nTitle\\\nline"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeMarkupForMarkdown(c.text), c.markdown) << NarrowUtf8(c.text);
 }
 
 TEST(ExportText, FlattenMarkdownLinksStaysLinearOnHostileInput) {

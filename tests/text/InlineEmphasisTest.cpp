@@ -53,6 +53,7 @@ TEST(InlineEmphasis, SpansOfTypicalLines) {
       {u"*`x*`*", "[ic]x*"},
       {u"end\\", "[]end\\"},
       {u"\\\\*x*", "[]\\[i]x"},
+      {u"C:\\Users \\*x*", "[]C:\\Users *x*"},
       {u"", ""},
   };
   for (const auto& c : cases) {
@@ -93,7 +94,10 @@ TEST(InlineEmphasis, OffsetsAndStyledSpansAgree) {
         covered = span.end;
         if (span.delimiter) continue;
         for (size_t i = span.start; i < span.end; ++i) {
-          if (line[i] == u'\\' && i + 1 < span.end) ++i;
+          // A backslash escapes the alphabets' punctuation, not a letter or a blank.
+          const bool escape = line[i] == u'\\' && i + 1 < span.end &&
+                              std::u16string_view(u"*_~`\\").find(line[i + 1]) != std::u16string_view::npos;
+          if (escape) ++i;
           fromOffsets += line[i];
         }
       }

@@ -46,7 +46,11 @@ TEST(InlineMarkup, RunsOfTypicalLines) {
       // second closes it at once: nothing is emitted for the empty emphasis.
       {"**a*", "[]a*"},
       {"\\*not\\*", "[]*not*"},
-      {"\\a", "[]a"},
+      // Only punctuation is escaped: before a letter, a digit, a blank or a
+      // character beyond ASCII the backslash is text.
+      {"\\a", "[]\\a"},
+      {"C:\\Users\\Maud \\1 \\ \\\xC3\xA9", "[]C:\\Users\\Maud \\1 \\ \\\xC3\xA9"},
+      {"\\\\ \\_x_ \\&", "[]\\ _x_ &"},
       {"end\\", "[]end\\"},
       {"`a*b*c`", "[c]a*b*c"},
       {"`a\\b`", "[c]a\\b"},

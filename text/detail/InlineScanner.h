@@ -24,6 +24,14 @@ bool IsInlineWordChar(CharT c) {
   return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
 }
 
+// The characters a backslash escapes: ASCII punctuation. Before any other
+// character a backslash is text ("C:\Users" keeps it).
+template <class CharT>
+bool IsInlineEscapable(CharT c) {
+  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  return (u >= '!' && u <= '/') || (u >= ':' && u <= '@') || (u >= '[' && u <= '`') || (u >= '{' && u <= '~');
+}
+
 template <class CharT>
 size_t InlineRunLength(std::basic_string_view<CharT> line, size_t pos) {
   size_t end = pos;
@@ -69,7 +77,7 @@ enum class CloserSearch {
 // Cuts a line into plain text, escapes, emphasis and strike-through marks
 // and code spans, and tells `sink` about each piece in order:
 //   Text(start, end)          characters shown as they are (unmatched marks too)
-//   Escape(pos)               a backslash at pos and the character after it
+//   Escape(pos)               a backslash at pos and the punctuation after it
 //   Mark(start, end, style)   a delimiter run taken; `style` holds after it
 //   Code(open, from, to, end) a code span: marks [open, from) and [to, end)
 // One left-to-right pass with a lookahead for closing delimiters; failed
@@ -110,7 +118,7 @@ class InlineScanner {
   }
 
   size_t Escape(size_t pos) {
-    if (pos + 1 < line_.size()) {
+    if (pos + 1 < line_.size() && IsInlineEscapable(line_[pos + 1])) {
       sink_.Escape(pos);
       return pos + 2;
     }
