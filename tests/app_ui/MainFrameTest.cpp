@@ -216,12 +216,28 @@ std::size_t CountAsked(const Responders& responders, std::u16string_view text) {
                                                 [&](const std::u16string& asked) { return asked.find(text) != std::u16string::npos; }));
 }
 
-// Closes the window as its close button does when told to drop the book's
-// changes, and waits until it is gone.
-void CloseWindow(wxWeakRef<CMainFrame>& frame) {
-  frame->Close(true);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
-}
+// A main window that is closed, as by its close button with the book's
+// changes dropped, when it leaves its scope, also after a failed assertion
+// (a window left open would outlive the settings it reads).
+class MainWindow {
+ public:
+  explicit MainWindow(CMainFrame* frame) : frame_(frame) {}
+  ~MainWindow() {
+    if (frame_) Close();
+  }
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  CMainFrame* operator->() const { return frame_; }
+  operator CMainFrame*() const { return frame_; }
+  // Closes it and waits until it is gone; false when it never went.
+  bool Close() {
+    frame_->Close(true);
+    return testsupport::PumpUntil([&] { return !frame_; }, testsupport::kEventWait);
+  }
+
+ private:
+  wxWeakRef<CMainFrame> frame_;
+};
 
 // Two windows on one book: the second saves first. Save in the first asks
 // before writing over that, and the second's work stays on disk unless the
@@ -817,10 +833,11 @@ TEST(MainFrameTest, AnAutosaveThatCannotBeWrittenIsSaidOnceUntilOneIs) {
   ScratchHome home;
   Responders responders;
   std::vector<std::string> logged;
-  const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
-  auto* frame = new CMainFrame(*home.settings);
-  frame->Show();
+  const testing_support::ResponderGuard<platform::LogSink, &platform::SetLogSink> logSink(
+      [&](std::string_view line) { logged.emplace_back(line); });
   std::uint64_t now = 1000000;
+  MainWindow frame(new CMainFrame(*home.settings));
+  frame->Show();
   frame->clock = [&now] { return now; };
   Type(frame, "It was a dark and stormy night.");
   const fs::path file = home.Path() / "Stories" / "night.qfk";
@@ -851,8 +868,6 @@ TEST(MainFrameTest, AnAutosaveThatCannotBeWrittenIsSaidOnceUntilOneIs) {
   EXPECT_FALSE(frame->TickAutosave());
   EXPECT_EQ(toldInLog(), 2) << "a new failure after a written autosave is said again";
   frame->Doc().fileOps = nullptr;
-  platform::SetLogSink(previous);
-  Close(frame);
 }
 
 // Saving and opening a book that take more than a second show their
@@ -1235,13 +1250,16 @@ TEST(CrashRecoveryTest, ADismissedRecoveryQuestionKeepsTheBackupAndComesAgain) {
     const fs::path autosave = c.untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
     ASSERT_FALSE(autosave.empty());
     std::ofstream(autosave, std::ios::binary) << backup;
-    fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
+    // Both from before this session, so that a save makes the book newer.
+    const auto start = fs::file_time_type::clock::now();
+    fs::last_write_time(book, start - std::chrono::minutes(10));
+    fs::last_write_time(autosave, start - std::chrono::minutes(5));
     const fs::path spare = autosave.parent_path() / (autosave.stem().string() + ".spare.autosave");
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
 
     responders.answers = {platform::ui::MessageAnswer::kCancel};
-    wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+    MainWindow frame(StartMainWindow(*home.settings, options));
     if (!c.untitled) {
       ASSERT_TRUE(frame->OpenDocument(book));
     }
@@ -1251,25 +1269,25 @@ TEST(CrashRecoveryTest, ADismissedRecoveryQuestionKeepsTheBackupAndComesAgain) {
     EXPECT_TRUE(StatusLineSays(frame, u"New backups go to \"" + platform::Utf8ToUtf16(spare.filename().string()) + u"\"."));
     Type(frame, " New words.");
     EXPECT_TRUE(frame->TickAutosave());
+    ASSERT_TRUE(fs::exists(spare));
     EXPECT_NE(TextOf(spare).find(u"New words."), std::u16string::npos);
     EXPECT_EQ(FileBytes(autosave), backup);
     if (c.saved) {
       ASSERT_TRUE(frame->SaveDocument());
     }
-    ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+    ASSERT_TRUE(frame.Close());
     EXPECT_EQ(FileBytes(autosave), backup);
     EXPECT_FALSE(fs::exists(spare));
 
     // The program ends; the next start, or opening the book, asks again.
     if (c.untitled) document::ReleaseUntitledAutosaveLock();
     responders.answers = {platform::ui::MessageAnswer::kYes};
-    frame = StartMainWindow(*home.settings, options);
+    MainWindow again(StartMainWindow(*home.settings, options));
     if (!c.untitled) {
-      ASSERT_TRUE(frame->OpenDocument(book));
+      ASSERT_TRUE(again->OpenDocument(book));
     }
     EXPECT_EQ(responders.asked.size(), 2u);
-    EXPECT_EQ(EditorText(frame), u"Unsaved words of the last session.");
-    ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+    EXPECT_EQ(EditorText(again), u"Unsaved words of the last session.");
   }
 }
 
@@ -1297,30 +1315,33 @@ TEST(CrashRecoveryTest, ABooksHeldBackupOutlivesTheSaveAndIsHeldAgainAtTheNextOp
     std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
     const fs::path autosave = document::PathWithSuffix(book, ".autosave");
     std::ofstream(autosave, std::ios::binary) << cut;
-    fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
+    // Both from before this session, so that a save makes the book newer.
+    const auto start = fs::file_time_type::clock::now();
+    fs::last_write_time(book, start - std::chrono::minutes(10));
+    fs::last_write_time(autosave, start - std::chrono::minutes(5));
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
 
     responders.answers = {platform::ui::MessageAnswer::kYes};
-    wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+    MainWindow frame(StartMainWindow(*home.settings, options));
     ASSERT_TRUE(frame->OpenDocument(book));
     ASSERT_EQ(CountAsked(responders, u"Recover the automatic backup?"), 1u);
     Type(frame, " New words.");
     ASSERT_TRUE(frame->TickAutosave());
     ASSERT_TRUE(frame->SaveDocument());
-    ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+    ASSERT_TRUE(frame.Close());
     ASSERT_EQ(FileBytes(autosave), cut);
     if (c.savedElsewhere) fs::last_write_time(book, fs::last_write_time(autosave) + std::chrono::minutes(1));
 
     responders.answers = {platform::ui::MessageAnswer::kYes};
     responders.asked.clear();
-    frame = StartMainWindow(*home.settings, options);
-    ASSERT_TRUE(frame->OpenDocument(book));
+    MainWindow again(StartMainWindow(*home.settings, options));
+    ASSERT_TRUE(again->OpenDocument(book));
     EXPECT_EQ(CountAsked(responders, u"Recover the automatic backup?"), c.savedElsewhere ? 0u : 1u);
-    EXPECT_EQ(EditorText(frame), u"As last saved. New words.");
-    EXPECT_TRUE(StatusLineSays(frame, u"New backups go to \"night.qfk.spare.autosave\"."))
-        << "the status line never said so: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
-    ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+    EXPECT_EQ(EditorText(again), u"As last saved. New words.");
+    EXPECT_TRUE(StatusLineSays(again, u"New backups go to \"night.qfk.spare.autosave\"."))
+        << "the status line never said so: " << platform::Utf16ToUtf8(again->StatusBarWnd()->PaneText(0));
+    ASSERT_TRUE(again.Close());
     EXPECT_EQ(FileBytes(autosave), cut);
   }
 }
@@ -1343,11 +1364,11 @@ TEST(CrashRecoveryTest, ASecondInstancesUntitledWordsAreBackedUpAndOfferedAtTheN
   responders.answers = {platform::ui::MessageAnswer::kYes};
   StartupOptions options;
   options.executableFolder = home.Path() / "program";
-  wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+  MainWindow frame(StartMainWindow(*home.settings, options));
   ASSERT_EQ(CountAsked(responders, u"Recover it?"), 1u);
   EXPECT_EQ(EditorText(frame), u"Words that must survive the crash.");
   EXPECT_EQ(frame->GetTitle(), "*Recovered Document - Quillfern");
-  ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+  ASSERT_TRUE(frame.Close());
 }
 
 // Backups a session left under the autosave name and its spares: the next
@@ -1383,7 +1404,7 @@ TEST(CrashRecoveryTest, BackupsLeftInSparesAreOfferedNewestReadableFirst) {
       SCOPED_TRACE(platform::Utf16ToUtf8(expected));
       responders.answers = {platform::ui::MessageAnswer::kYes};
       responders.asked.clear();
-      wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+      MainWindow frame(StartMainWindow(*home.settings, options));
       if (!untitled) {
         ASSERT_TRUE(frame->OpenDocument(book));
       }
@@ -1391,7 +1412,7 @@ TEST(CrashRecoveryTest, BackupsLeftInSparesAreOfferedNewestReadableFirst) {
       EXPECT_EQ(EditorText(frame), expected);
       Type(frame, " More.");
       EXPECT_TRUE(frame->TickAutosave());
-      ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+      ASSERT_TRUE(frame.Close());
       EXPECT_EQ(FileBytes(autosave), cut);
       if (expected == u"Words of the last backup.") {
         EXPECT_EQ(FileBytes(spare(".spare-2")), earlier);
@@ -1426,11 +1447,11 @@ TEST(CrashRecoveryTest, ASaveEmptiesTheSpareOfAHeldBackupAndStopsNamingIt) {
     options.executableFolder = home.Path() / "program";
 
     responders.answers = {platform::ui::MessageAnswer::kYes};
-    wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+    std::uint64_t now = 1000000;
+    MainWindow frame(StartMainWindow(*home.settings, options));
     if (!untitled) {
       ASSERT_TRUE(frame->OpenDocument(book));
     }
-    std::uint64_t now = 1000000;
     frame->clock = [&now] { return now; };
     const std::u16string promise = u"New backups go to \"" + platform::Utf8ToUtf16(spareName) + u"\".";
     ASSERT_TRUE(StatusLineSays(frame, promise));
@@ -1455,7 +1476,7 @@ TEST(CrashRecoveryTest, ASaveEmptiesTheSpareOfAHeldBackupAndStopsNamingIt) {
       ASSERT_TRUE(frame->TickAutosave());
       EXPECT_TRUE(StatusLineSays(frame, promise)) << "the spare holds a backup again";
     }
-    ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+    ASSERT_TRUE(frame.Close());
     EXPECT_EQ(FileBytes(autosave), cut);
   }
 }
@@ -1479,7 +1500,7 @@ TEST(CrashRecoveryTest, AHeldBackupInAFolderThatCannotBeWrittenPromisesNoSpare) 
   options.executableFolder = home.Path() / "program";
 
   responders.answers = {platform::ui::MessageAnswer::kYes};
-  wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+  MainWindow frame(StartMainWindow(*home.settings, options));
   EXPECT_TRUE(frame->OpenDocument(book));
   EXPECT_TRUE(StatusLineSays(frame, u"New backups cannot be written beside it"))
       << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
@@ -1488,7 +1509,7 @@ TEST(CrashRecoveryTest, AHeldBackupInAFolderThatCannotBeWrittenPromisesNoSpare) 
   EXPECT_FALSE(frame->TickAutosave());
   EXPECT_TRUE(StatusLineSays(frame, u"No automatic backup could be written"));
   ASSERT_EQ(::chmod(book.parent_path().c_str(), 0755), 0);
-  ASSERT_NO_FATAL_FAILURE(CloseWindow(frame));
+  ASSERT_TRUE(frame.Close());
 }
 
 }  // namespace
