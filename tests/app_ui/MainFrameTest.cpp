@@ -216,6 +216,29 @@ std::size_t CountAsked(const Responders& responders, std::u16string_view text) {
                                                 [&](const std::u16string& asked) { return asked.find(text) != std::u16string::npos; }));
 }
 
+// A book "Stories/night.qfk" as last saved, and `bytes` a session left
+// under its autosave name (the untitled one for `untitled`) five minutes
+// after it; both from before this session, so that a save makes the book
+// newer. The spare that autosaves take while the backup is held is named.
+struct LeftBackup {
+  fs::path book;
+  fs::path autosave;
+  fs::path spare;
+};
+LeftBackup LeaveBackup(const ScratchHome& home, bool untitled, const std::string& bytes) {
+  LeftBackup left;
+  left.book = home.Path() / "Stories" / "night.qfk";
+  fs::create_directories(left.book.parent_path());
+  std::ofstream(left.book, std::ios::binary) << BookBytes(u"As last saved.");
+  left.autosave = untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(left.book, ".autosave");
+  std::ofstream(left.autosave, std::ios::binary) << bytes;
+  const auto start = fs::file_time_type::clock::now();
+  fs::last_write_time(left.book, start - std::chrono::minutes(10));
+  fs::last_write_time(left.autosave, start - std::chrono::minutes(5));
+  left.spare = left.autosave.parent_path() / (left.autosave.stem().string() + ".spare.autosave");
+  return left;
+}
+
 // A main window that is closed, as by its close button with the book's
 // changes dropped, when it leaves its scope, also after a failed assertion
 // (a window left open would outlive the settings it reads).
@@ -1244,17 +1267,7 @@ TEST(CrashRecoveryTest, ADismissedRecoveryQuestionKeepsTheBackupAndComesAgain) {
     ScratchHome home;
     Responders responders;
     platform::TakeKeptFileNotices();
-    const fs::path book = home.Path() / "Stories" / "night.qfk";
-    fs::create_directories(book.parent_path());
-    std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
-    const fs::path autosave = c.untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
-    ASSERT_FALSE(autosave.empty());
-    std::ofstream(autosave, std::ios::binary) << backup;
-    // Both from before this session, so that a save makes the book newer.
-    const auto start = fs::file_time_type::clock::now();
-    fs::last_write_time(book, start - std::chrono::minutes(10));
-    fs::last_write_time(autosave, start - std::chrono::minutes(5));
-    const fs::path spare = autosave.parent_path() / (autosave.stem().string() + ".spare.autosave");
+    const auto [book, autosave, spare] = LeaveBackup(home, c.untitled, backup);
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
 
@@ -1310,15 +1323,7 @@ TEST(CrashRecoveryTest, ABooksHeldBackupOutlivesTheSaveAndIsHeldAgainAtTheNextOp
     Responders responders;
     platform::TakeKeptFileNotices();
     KeptCopiesFail keptCopiesFail;
-    const fs::path book = home.Path() / "Stories" / "night.qfk";
-    fs::create_directories(book.parent_path());
-    std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
-    const fs::path autosave = document::PathWithSuffix(book, ".autosave");
-    std::ofstream(autosave, std::ios::binary) << cut;
-    // Both from before this session, so that a save makes the book newer.
-    const auto start = fs::file_time_type::clock::now();
-    fs::last_write_time(book, start - std::chrono::minutes(10));
-    fs::last_write_time(autosave, start - std::chrono::minutes(5));
+    const auto [book, autosave, spare] = LeaveBackup(home, false, cut);
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
 
@@ -1381,22 +1386,14 @@ TEST(CrashRecoveryTest, BackupsLeftInSparesAreOfferedNewestReadableFirst) {
     SCOPED_TRACE(untitled ? "untitled" : "book");
     ScratchHome home;
     Responders responders;
-    const fs::path book = home.Path() / "Stories" / "night.qfk";
-    fs::create_directories(book.parent_path());
-    std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
-    const fs::path autosave = untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
-    ASSERT_FALSE(autosave.empty());
-    const auto spare = [&](const char* suffix) {
-      return autosave.parent_path() / (autosave.stem().string() + suffix + ".autosave");
-    };
+    // The usual name's backup is the oldest of the three, and cannot be read.
+    const auto [book, autosave, spare] = LeaveBackup(home, untitled, cut);
+    const fs::path spare2 = autosave.parent_path() / (autosave.stem().string() + ".spare-2.autosave");
     const std::string earlier = BookBytes(u"Words of an earlier backup.");
-    const auto save = fs::last_write_time(book);
-    std::ofstream(autosave, std::ios::binary) << cut;
-    fs::last_write_time(autosave, save + std::chrono::minutes(3));
-    std::ofstream(spare(".spare"), std::ios::binary) << BookBytes(u"Words of the last backup.");
-    fs::last_write_time(spare(".spare"), save + std::chrono::minutes(5));
-    std::ofstream(spare(".spare-2"), std::ios::binary) << earlier;
-    fs::last_write_time(spare(".spare-2"), save + std::chrono::minutes(4));
+    std::ofstream(spare, std::ios::binary) << BookBytes(u"Words of the last backup.");
+    fs::last_write_time(spare, fs::last_write_time(autosave) + std::chrono::minutes(2));
+    std::ofstream(spare2, std::ios::binary) << earlier;
+    fs::last_write_time(spare2, fs::last_write_time(autosave) + std::chrono::minutes(1));
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
 
@@ -1415,7 +1412,7 @@ TEST(CrashRecoveryTest, BackupsLeftInSparesAreOfferedNewestReadableFirst) {
       ASSERT_TRUE(frame.Close());
       EXPECT_EQ(FileBytes(autosave), cut);
       if (expected == u"Words of the last backup.") {
-        EXPECT_EQ(FileBytes(spare(".spare-2")), earlier);
+        EXPECT_EQ(FileBytes(spare2), earlier);
       }
       if (untitled) document::ReleaseUntitledAutosaveLock();
     }
@@ -1434,15 +1431,8 @@ TEST(CrashRecoveryTest, ASaveEmptiesTheSpareOfAHeldBackupAndStopsNamingIt) {
     Responders responders;
     platform::TakeKeptFileNotices();
     KeptCopiesFail keptCopiesFail;
-    const fs::path book = home.Path() / "Stories" / "night.qfk";
-    fs::create_directories(book.parent_path());
-    std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
-    const fs::path autosave = untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
-    ASSERT_FALSE(autosave.empty());
-    std::ofstream(autosave, std::ios::binary) << cut;
-    fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
-    const std::string spareName = autosave.stem().string() + ".spare.autosave";
-    const fs::path spare = autosave.parent_path() / spareName;
+    const auto [book, autosave, spare] = LeaveBackup(home, untitled, cut);
+    const std::string spareName = spare.filename().string();
     StartupOptions options;
     options.executableFolder = home.Path() / "program";
 
@@ -1488,13 +1478,8 @@ TEST(CrashRecoveryTest, AHeldBackupInAFolderThatCannotBeWrittenPromisesNoSpare) 
   ScratchHome home;
   Responders responders;
   platform::TakeKeptFileNotices();
-  const fs::path book = home.Path() / "Stories" / "night.qfk";
-  fs::create_directories(book.parent_path());
-  std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
-  const fs::path autosave = document::PathWithSuffix(book, ".autosave");
   const std::string whole = BookBytes(u"Unsaved words of the last session.");
-  std::ofstream(autosave, std::ios::binary) << whole.substr(0, whole.size() / 2);
-  fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
+  const fs::path book = LeaveBackup(home, false, whole.substr(0, whole.size() / 2)).book;
   ASSERT_EQ(::chmod(book.parent_path().c_str(), 0555), 0);
   StartupOptions options;
   options.executableFolder = home.Path() / "program";
