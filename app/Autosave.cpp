@@ -36,8 +36,9 @@ bool ShouldAutosave(const CBrindlecastDoc& doc, int autosaveMinutes, std::uint64
 
 bool RunAutosaveTick(CBrindlecastDoc& doc, int autosaveMinutes, std::uint64_t nowMs) {
   if (!ShouldAutosave(doc, autosaveMinutes, nowMs)) return false;
-  const auto path = doc.GetAutosavePath();
-  if (path.empty() || !doc.WriteAutosave(path)) return false;
+  // A path that cannot be had (no autosave folder) fails in the write, which
+  // tells the user.
+  if (!doc.WriteAutosave(doc.GetAutosavePath())) return false;
   doc.lastAutosaveTick = nowMs;
   doc.dirtySinceAutosave = false;
   return true;

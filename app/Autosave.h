@@ -21,7 +21,7 @@ bool HasContentWorthSaving(const BookData& book);
 bool ShouldAutosave(const CBrindlecastDoc& doc, int autosaveMinutes, std::uint64_t nowMs);
 
 // Runs one timer tick: writes the autosave when due and records it on the
-// document. True when a file was written.
+// document. True when a file was written; a failure is told by the document.
 bool RunAutosaveTick(CBrindlecastDoc& doc, int autosaveMinutes, std::uint64_t nowMs);
 
 }  // namespace app

@@ -293,8 +293,8 @@ class CBrindlecastDoc {
   // The last open, save or autosave was stopped by the user (nothing was
   // reported, nothing changed).
   bool LastFileWorkCancelled() const { return fileWorkCancelled_; }
-  // Deletes the document's autosave as it closes (one that could not be read
-  // nor kept beside itself stays, see KeepUnreadAutosave).
+  // Deletes the document's autosave as it closes (a held one stays, see
+  // HoldAutosave).
   void OnCloseDocument();
   // Save (`replace` with the path name) and Save As (empty `path`: asks for
   // one). With `replace` the saved path becomes the document's path name.
@@ -308,20 +308,25 @@ class CBrindlecastDoc {
   // gets its own message.
   void ReportSaveLoadException(const std::filesystem::path& path, const std::exception& error, bool saving);
   // The path name followed by ".autosave", or the untitled autosave; while
-  // that name is held (KeepUnreadAutosave), the spare name taken beside it.
+  // that name is held (HoldAutosave), the spare name taken beside it.
   std::filesystem::path GetAutosavePath() const;
   // Writes the autosave atomically; false leaves the previous one as it was
   // and no temporary file, as does a call while the document's file is being
-  // read or written. The modified flag is not touched.
+  // read or written. The modified flag is not touched. A failure, an empty
+  // `target` (no autosave folder) and a held one included, is logged and
+  // queued for the status line once until an autosave is written again;
+  // the first backup in a spare since a save emptied it names the spare.
   bool WriteAutosave(const std::filesystem::path& target);
   // "<file name>" was saved by a newer version... for the last component of
   // `path`.
   static std::u16string FormatNewerVersionMessage(const std::filesystem::path& path);
-  // Start-up: when this instance's untitled autosave exists, asks whether to
-  // recover it; Yes opens it as an untitled, modified document titled
-  // "Recovered Document". The file is deleted after it opened or after No; a
-  // file that fails to open is kept beside itself (KeepUnreadAutosave). True
-  // when the document was recovered.
+  // Start-up: when backups lie under this instance's untitled autosave name
+  // (the file and its spares), asks whether to recover the newest that
+  // reads; Yes opens it as an untitled, modified document titled "Recovered
+  // Document". The file is deleted after it opened or after No; a file that
+  // fails to open is kept beside itself (KeepUnreadAutosave). A dismissed
+  // question keeps it, and the others are kept, to be asked about at a later
+  // start. True when the document was recovered.
   bool RecoverUntitledAutosave();
 
  private:
@@ -329,18 +334,42 @@ class CBrindlecastDoc {
   // Reads the file into the document; reports and answers false on failure
   // (a read the user stopped is not reported).
   bool ReadDocumentFile(const std::filesystem::path& path);
-  // An autosave offered for recovery that could not be read is the user's
-  // only copy of unsaved work: it is kept beside itself before a later
-  // autosave or close replaces or deletes it. One that cannot be kept is
-  // never deleted nor written over while the program runs; the document's
-  // autosaves then go to a spare name beside it, and the user is told which.
-  void KeepUnreadAutosave(const std::filesystem::path& autosave);
-  void HoldAutosave(const std::filesystem::path& autosave);
-  // The autosave's name is free again: it was recovered, kept or deleted.
-  void ReleaseHeldAutosave(const std::filesystem::path& autosave);
-  // Deletes an autosave unless it is held as above, and the spare the
-  // document's autosaves took while it is.
-  void RemoveAutosave(const std::filesystem::path& autosave) const;
+  // The path name followed by ".autosave", or the untitled autosave.
+  std::filesystem::path UsualAutosavePath() const;
+  // Opening `path`: the backups left under its autosave name `autosave`
+  // that are newer than it are offered, the newest that reads, with the
+  // recovery question (`restored` when Yes read it); older ones are deleted
+  // unless they cannot be read. False when the user stopped the read.
+  bool OfferBackupBeside(const std::filesystem::path& path, const std::filesystem::path& autosave, bool& restored);
+  // A backup left under the document's autosave name `usual` that could not
+  // be read (`why`) is the user's only copy of unsaved work: it is kept
+  // beside itself before a later autosave or close replaces or deletes it.
+  // One that cannot be kept is held (HoldAutosave).
+  void KeepUnreadAutosave(const std::filesystem::path& backup, const std::filesystem::path& usual,
+                          std::string_view why);
+  // A backup under `usual` (that file or a spare) that is neither deleted
+  // nor written over while the document has that name: it could not be read
+  // nor kept, or its question was dismissed or not yet asked. When it is
+  // `usual` itself, the document's autosaves go to a spare name beside it,
+  // and the user is told which.
+  void HoldAutosave(const std::filesystem::path& backup, const std::filesystem::path& usual);
+  // Holds each of `left` but `offered`, to be offered later.
+  void HoldOtherBackups(const std::vector<std::filesystem::path>& left, const std::filesystem::path& offered,
+                        const std::filesystem::path& usual);
+  void AnnounceSpare(const std::filesystem::path& usual, document::SpareAutosave& spare);
+  // The backup's name is free again: it was recovered, kept or deleted.
+  void ReleaseHeldAutosave(const std::filesystem::path& backup);
+  // Deletes the document's own autosave under `usual`: the file unless it is
+  // held, and the spare the document's autosaves took.
+  void RemoveAutosave(const std::filesystem::path& usual) const;
+  // The document leaves the book whose autosave name is `usual`: its holds
+  // and its spare there are given up (the files stay).
+  void LeaveAutosave(const std::filesystem::path& usual);
+  // After a save to `saved`: a held `usual` stays newer than the book, so
+  // its next open offers it again, and the status line stops naming the
+  // spare the save emptied.
+  void KeepHeldAutosaveThroughSave(const std::filesystem::path& usual, const std::filesystem::path& saved);
+  void TellAutosaveFailure(std::u16string sentence, std::string_view logLine);
   // Stores the document into `write` as its file `path`, telling the host's
   // progress of `work` and digesting the bytes into `digest` (may be null).
   void StoreTo(document::FileWork work, const std::filesystem::path& path, const platform::AtomicFileSink& write,
@@ -386,10 +415,14 @@ class CBrindlecastDoc {
   bool fileWorkCancelled_ = false;
   // Why the last ReadDocumentFile failed, for the log.
   std::string readFailure_;
-  // Autosaves that could not be read nor kept beside themselves.
+  // Backups left that are neither deleted nor written (HoldAutosave).
   std::set<std::filesystem::path> heldAutosaves_;
-  // Each held autosave's spare: where the document's autosaves go meanwhile.
-  std::map<std::filesystem::path, std::filesystem::path> spareAutosaves_;
+  // By usual autosave name, the spare the document took there: where its
+  // autosaves go while that name is held. The untitled one lasts while the
+  // program runs; a book's goes when the document leaves the book.
+  std::map<std::filesystem::path, document::SpareAutosave> spareAutosaves_;
+  // The last autosave failure told, until an autosave is written again.
+  std::u16string autosaveFailure_;
 
   // Text commands (document/TextCommands.cpp)
  public:

@@ -4,15 +4,14 @@
 
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -22,7 +21,6 @@
 #include "exchange/DocumentId.h"
 #include "model/HouseStyles.h"
 #include "platform/Archive.h"
-#include "platform/Folders.h"
 #include "platform/KeptFiles.h"
 #include "platform/Log.h"
 #include "platform/TextConvert.h"
@@ -231,41 +229,6 @@ void SyncFolder(const fs::path& target) {
   ::close(fd);
 }
 
-// The process's hold on the untitled autosave.
-struct UntitledLock {
-  std::mutex mutex;
-  fs::path lockPath;
-  fs::path filePath;
-  int fd = -1;
-};
-
-// How many names the untitled autosave tries when locks are refused.
-constexpr int kUntitledAutosaveNames = 8;
-
-// How many spare names a held autosave's document tries.
-constexpr int kSpareAutosaveNames = 9;
-
-// "Novel.qfk.spare.autosave", "Novel.qfk.spare-2.autosave" and so on beside
-// the held "Novel.qfk.autosave": the lock of an untitled autosave covers its
-// spares too.
-fs::path SpareAutosaveName(const fs::path& autosave, int number) {
-  std::string name = autosave.stem().string() + ".spare";
-  if (number > 1) name += "-" + std::to_string(number);
-  return autosave.parent_path() / (name + autosave.extension().string());
-}
-
-UntitledLock& TheUntitledLock() {
-  static UntitledLock lock;
-  return lock;
-}
-
-void ReleaseLocked(UntitledLock& lock) {
-  if (lock.fd >= 0) ::close(lock.fd);
-  lock.fd = -1;
-  lock.lockPath.clear();
-  lock.filePath.clear();
-}
-
 }  // namespace
 
 namespace document {
@@ -334,72 +297,6 @@ void SaveFileWithBackups(const fs::path& target, std::span<const uint8_t> bytes,
       backupCount, ops);
 }
 
-std::filesystem::path GetUntitledAutosavePath() {
-  fs::path base;
-  try {
-    base = platform::LocalAppDataFolder();
-  } catch (const std::exception&) {
-    return {};
-  }
-  if (base.empty()) return {};
-  const fs::path folder = base / "Quillfern" / "autosave";
-
-  UntitledLock& lock = TheUntitledLock();
-  std::lock_guard guard(lock.mutex);
-  if (lock.fd >= 0 && lock.lockPath.parent_path() == folder) return lock.filePath;
-  ReleaseLocked(lock);
-  if (const std::string problem = platform::CreateFolders(base, fs::path("Quillfern") / "autosave", true);
-      !problem.empty()) {
-    platform::LogNotice("no autosave for untitled documents: " + problem);
-    return {};
-  }
-  // Anything but a plain file in place of a lock (a planted link above all)
-  // is left alone, and the autosave moves to the next name.
-  int retakes = 0;
-  for (int number = 1; number <= kUntitledAutosaveNames; ++number) {
-    std::string name = "Untitled";
-    if (number > 1) name += "-" + std::to_string(number);
-    name += ".qfk.autosave";
-    const fs::path file = folder / name;
-    const fs::path lockPath = PathWithSuffix(file, ".lock");
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      const int error = fd < 0 ? errno : EINVAL;
-      if (fd >= 0) ::close(fd);
-      platform::LogNotice("the autosave lock \"" + platform::PathForDisplayUtf8(lockPath) + "\" is refused: " +
-                          (error == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(error))));
-      continue;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      // Another running instance owns this autosave and writes it.
-      ::close(fd);
-      return {};
-    }
-    // An instance ending removes its lock while it holds it: a lock taken on
-    // the file it removed is no lock, and the name is tried again.
-    struct stat named {};
-    if (::lstat(lockPath.c_str(), &named) != 0 || named.st_ino != info.st_ino || named.st_dev != info.st_dev) {
-      ::close(fd);
-      if (++retakes < 3) --number;
-      continue;
-    }
-    lock.fd = fd;
-    lock.lockPath = lockPath;
-    lock.filePath = file;
-    return file;
-  }
-  return {};
-}
-
-void ReleaseUntitledAutosaveLock() {
-  UntitledLock& lock = TheUntitledLock();
-  std::lock_guard guard(lock.mutex);
-  // Removed while still held, so no other instance takes the removed file.
-  if (lock.fd >= 0) ::unlink(lock.lockPath.c_str());
-  ReleaseLocked(lock);
-}
-
 std::u16string SaveDialogName(const fs::path& pathName, std::u16string_view title, bool replace) {
   if (!pathName.empty()) return pathName.u16string();
   if (!replace) return {};
@@ -417,6 +314,7 @@ std::u16string SaveDialogName(const fs::path& pathName, std::u16string_view titl
 
 using document::ILifecycleHost;
 using document::MessageIcon;
+using document::QuestionAnswer;
 
 namespace {
 
@@ -442,6 +340,48 @@ bool HasHeldBackAnnotations(const BookData& book) {
   return std::any_of(book.blocks.begin(), book.blocks.end(), [](const BookBlock& block) {
     return block.IsPicture() && block.picture.annotations && block.picture.annotations->IsHeldBackRaw();
   });
+}
+
+// Whether the file at `path` reads whole as a document; `why` says why not.
+bool ReadsAsDocument(const fs::path& path, std::string* why = nullptr) {
+  try {
+    CBrindlecastDoc scratch;
+    platform::Archive archive = platform::Archive::ForLoadingFile(path, kMaxDocumentBytes);
+    scratch.Serialize(archive);
+    return true;
+  } catch (const std::exception& error) {
+    if (why) *why = error.what();
+    return false;
+  }
+}
+
+// Of the backups left (newest first), the one a recovery question offers:
+// the newest that reads as a document, else the newest, which the failed
+// read then keeps. A single one is not read twice.
+fs::path BackupToOffer(const std::vector<fs::path>& newestFirst) {
+  if (newestFirst.size() > 1) {
+    for (const fs::path& backup : newestFirst) {
+      if (ReadsAsDocument(backup)) return backup;
+    }
+  }
+  return newestFirst.front();
+}
+
+// Moves the last-write time of `backup` past that of `file`, so that the
+// next open of the file still finds the backup newer and offers it. Two
+// seconds: the coarsest time step of common file systems.
+void KeepNewerThan(const fs::path& backup, const fs::path& file) {
+  constexpr std::chrono::seconds kAhead{2};
+  std::error_code error;
+  const fs::file_time_type fileTime = fs::last_write_time(file, error);
+  if (error) return;
+  const fs::file_time_type backupTime = fs::last_write_time(backup, error);
+  if (error || backupTime >= fileTime + kAhead) return;
+  fs::last_write_time(backup, fileTime + kAhead, error);
+  if (error) {
+    platform::LogNotice("the automatic backup \"" + platform::PathForDisplayUtf8(backup) +
+                        "\" could not be kept newer than its book: " + error.message());
+  }
 }
 
 }  // namespace
@@ -560,11 +500,13 @@ void CBrindlecastDoc::ResetForNewBook() {
 
 bool CBrindlecastDoc::OnNewDocument() {
   ILifecycleHost& host = LifecycleHost();
-  const std::filesystem::path leaving = lastAutosaveTick != 0 ? GetAutosavePath() : std::filesystem::path{};
+  const std::filesystem::path leaving = lastAutosaveTick != 0 ? UsualAutosavePath() : std::filesystem::path{};
+  const std::filesystem::path leftBook = pathName.empty() ? pathName : PathWithSuffix(pathName, ".autosave");
   DeleteContents();
   SetPathName({});
   title = u"Untitled";
   RemoveAutosave(leaving);
+  LeaveAutosave(leftBook);
   lastAutosaveTick = 0;
   ResetForNewBook();
   host.ReloadPromptFlowSettings(book.promptFlowFile);
@@ -612,43 +554,142 @@ bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
   }
 }
 
-void CBrindlecastDoc::KeepUnreadAutosave(const std::filesystem::path& autosave) {
-  const std::string why = readFailure_.empty() ? std::string("it could not be opened") : readFailure_;
-  if (platform::KeepFileBeside(autosave, platform::KeepReason::kUnreadable, "the automatic backup", why)) {
-    ReleaseHeldAutosave(autosave);
+void CBrindlecastDoc::KeepUnreadAutosave(const std::filesystem::path& backup, const std::filesystem::path& usual,
+                                         std::string_view why) {
+  if (platform::KeepFileBeside(backup, platform::KeepReason::kUnreadable, "the automatic backup",
+                               why.empty() ? std::string_view("it could not be opened") : why)) {
+    ReleaseHeldAutosave(backup);
+    // Its bytes are in the kept copy. The usual name is the document's own
+    // to write again; a spare is not, and nothing else would remove it.
+    if (backup != usual) RemoveQuietly(backup);
   } else {
-    HoldAutosave(autosave);
+    HoldAutosave(backup, usual);
   }
 }
 
-void CBrindlecastDoc::HoldAutosave(const std::filesystem::path& autosave) {
-  heldAutosaves_.insert(autosave);
-  if (spareAutosaves_.contains(autosave)) return;
-  // A name nothing holds: a spare left by an earlier session's crash keeps
-  // that session's words.
-  for (int number = 1; number <= kSpareAutosaveNames; ++number) {
-    const std::filesystem::path spare = SpareAutosaveName(autosave, number);
-    std::error_code error;
-    if (std::filesystem::symlink_status(spare, error).type() != std::filesystem::file_type::not_found) continue;
-    spareAutosaves_.emplace(autosave, spare);
-    platform::LogNotice("automatic backups go to \"" + platform::PathForDisplayUtf8(spare) + "\" while \"" +
-                        platform::PathForDisplayUtf8(autosave) + "\" is held");
-    platform::QueueFileNotice(u"New backups go to \"" + platform::PathForDisplay(spare.filename()) + u"\".");
-    return;
+void CBrindlecastDoc::HoldAutosave(const std::filesystem::path& backup, const std::filesystem::path& usual) {
+  heldAutosaves_.insert(backup);
+  // A spare left behind needs nothing more: spares are taken only where no
+  // file is. The document's own name needs a spare for its autosaves.
+  if (backup != usual) return;
+  auto spare = spareAutosaves_.find(usual);
+  if (spare == spareAutosaves_.end()) {
+    int error = 0;
+    std::optional<document::SpareAutosave> taken = document::TakeFreeSpareAutosave(usual, error);
+    if (!taken) {
+      const std::string why = error != 0 ? std::strerror(error) : "every spare name is taken";
+      platform::LogNotice("no spare name beside \"" + platform::PathForDisplayUtf8(usual) + "\" can be used (" + why +
+                          "): the document has no automatic backup");
+      platform::QueueFileNotice(error != 0
+                                    ? u"New backups cannot be written beside it (" + platform::Utf8ToUtf16(why) + u")."
+                                    : u"No name beside it is free for new backups.");
+      return;
+    }
+    spare = spareAutosaves_.emplace(usual, std::move(*taken)).first;
   }
-  platform::LogNotice("no spare name beside \"" + platform::PathForDisplayUtf8(autosave) +
-                      "\" is free: the document has no automatic backup");
-  platform::QueueFileNotice(u"No name beside it is free for new backups.");
+  AnnounceSpare(usual, spare->second);
 }
 
-void CBrindlecastDoc::ReleaseHeldAutosave(const std::filesystem::path& autosave) {
-  heldAutosaves_.erase(autosave);
-  spareAutosaves_.erase(autosave);
+void CBrindlecastDoc::AnnounceSpare(const std::filesystem::path& usual, document::SpareAutosave& spare) {
+  spare.announced = true;
+  platform::LogNotice("automatic backups go to \"" + platform::PathForDisplayUtf8(spare.path) + "\" while \"" +
+                      platform::PathForDisplayUtf8(usual) + "\" is held");
+  platform::QueueFileNotice(u"New backups go to \"" + FileNameOf(spare.path) + u"\".");
 }
 
-void CBrindlecastDoc::RemoveAutosave(const std::filesystem::path& autosave) const {
-  if (const auto spare = spareAutosaves_.find(autosave); spare != spareAutosaves_.end()) RemoveQuietly(spare->second);
-  if (!heldAutosaves_.contains(autosave)) RemoveQuietly(autosave);
+void CBrindlecastDoc::ReleaseHeldAutosave(const std::filesystem::path& backup) { heldAutosaves_.erase(backup); }
+
+void CBrindlecastDoc::RemoveAutosave(const std::filesystem::path& usual) const {
+  if (const auto spare = spareAutosaves_.find(usual); spare != spareAutosaves_.end()) RemoveQuietly(spare->second.path);
+  if (!heldAutosaves_.contains(usual)) RemoveQuietly(usual);
+}
+
+void CBrindlecastDoc::LeaveAutosave(const std::filesystem::path& usual) {
+  // What lies under the name is decided again when the book opens again.
+  heldAutosaves_.erase(usual);
+  for (int number = 1; number <= document::kSpareAutosaveNames; ++number) {
+    heldAutosaves_.erase(document::SpareAutosaveName(usual, number));
+  }
+  spareAutosaves_.erase(usual);
+}
+
+void CBrindlecastDoc::KeepHeldAutosaveThroughSave(const std::filesystem::path& usual,
+                                                  const std::filesystem::path& saved) {
+  if (!heldAutosaves_.contains(usual)) return;
+  if (usual == PathWithSuffix(saved, ".autosave")) KeepNewerThan(usual, saved);
+  // The save emptied the spare: it is named again once it holds a backup.
+  if (const auto spare = spareAutosaves_.find(usual); spare != spareAutosaves_.end()) spare->second.announced = false;
+  platform::QueueFileNotice(u"\"" + FileNameOf(saved) + u"\" is saved; the automatic backup \"" + FileNameOf(usual) +
+                            u"\" is still kept as it was.");
+}
+
+bool CBrindlecastDoc::OfferBackupBeside(const std::filesystem::path& path, const std::filesystem::path& autosave,
+                                        bool& restored) {
+  ILifecycleHost& host = LifecycleHost();
+  std::error_code fileError;
+  const auto fileTime = std::filesystem::last_write_time(path, fileError);
+  std::vector<std::filesystem::path> newer;
+  for (const document::LeftAutosave& left : document::FindLeftAutosaves(autosave)) {
+    if (left.time && (fileError || fileTime < *left.time)) {
+      newer.push_back(left.path);
+      continue;
+    }
+    // An older backup is the file's past, unless it cannot be read: then
+    // nothing says so, and it is kept.
+    std::string why;
+    if (ReadsAsDocument(left.path, &why)) {
+      ReleaseHeldAutosave(left.path);
+      RemoveQuietly(left.path);
+    } else {
+      KeepUnreadAutosave(left.path, autosave, why);
+    }
+  }
+  if (newer.empty()) return true;
+  const std::filesystem::path offered = BackupToOffer(newer);
+  switch (host.AskYesNoQuestion(FormatWithName(kRecoverAutosaveQuestion, FileNameOf(path)))) {
+    case QuestionAnswer::kYes:
+      // A backup that fails to read falls back to the file as saved, kept
+      // first: this document's autosaves and its close would replace it.
+      // One whose reading the user stopped stops the open.
+      restored = ReadDocumentFile(offered);
+      if (!restored && fileWorkCancelled_) return false;
+      if (!restored) {
+        KeepUnreadAutosave(offered, autosave, readFailure_);
+        break;
+      }
+      ReleaseHeldAutosave(offered);
+      // A spare the book came back from is the document's own backup now,
+      // removed with its autosave.
+      if (offered != autosave) {
+        if (std::optional<document::SpareAutosave> spare = document::TakeSpareAutosave(offered)) {
+          spareAutosaves_.insert_or_assign(autosave, std::move(*spare));
+        }
+      }
+      break;
+    case QuestionAnswer::kNo:
+      ReleaseHeldAutosave(offered);
+      RemoveQuietly(offered);
+      break;
+    case QuestionAnswer::kDismissed:
+      platform::LogNotice("the automatic backup \"" + platform::PathForDisplayUtf8(offered) +
+                          "\" is kept: the question about it was dismissed");
+      platform::QueueFileNotice(u"The automatic backup \"" + FileNameOf(offered) +
+                                u"\" is kept and offered again the next time \"" + FileNameOf(path) + u"\" opens.");
+      HoldAutosave(offered, autosave);
+      break;
+  }
+  HoldOtherBackups(newer, offered, autosave);
+  return true;
+}
+
+void CBrindlecastDoc::HoldOtherBackups(const std::vector<std::filesystem::path>& left,
+                                       const std::filesystem::path& offered, const std::filesystem::path& usual) {
+  for (const std::filesystem::path& other : left) {
+    if (other == offered) continue;
+    platform::LogNotice("the automatic backup \"" + platform::PathForDisplayUtf8(other) +
+                        "\" is kept to be offered later");
+    HoldAutosave(other, usual);
+  }
 }
 
 bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
@@ -663,32 +704,18 @@ bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
     return false;
   }
   std::filesystem::path leaving;
-  if (lastAutosaveTick != 0 && path != pathName) leaving = GetAutosavePath();
+  if (lastAutosaveTick != 0 && path != pathName) leaving = UsualAutosavePath();
 
   const std::filesystem::path autosave = PathWithSuffix(path, ".autosave");
   bool restored = false;
-  std::error_code error;
-  if (std::filesystem::exists(autosave, error)) {
-    std::error_code autosaveError, fileError;
-    const auto autosaveTime = std::filesystem::last_write_time(autosave, autosaveError);
-    const auto fileTime = std::filesystem::last_write_time(path, fileError);
-    if (autosaveError || (!fileError && fileTime >= autosaveTime)) {
-      RemoveAutosave(autosave);
-    } else if (host.AskYesNoQuestion(FormatWithName(kRecoverAutosaveQuestion, FileNameOf(path)))) {
-      // An autosave that fails to read falls back to the file as saved,
-      // kept first: this document's autosaves and its close would replace
-      // it. One whose reading the user stopped stops the open.
-      restored = ReadDocumentFile(autosave);
-      if (!restored && fileWorkCancelled_) return false;
-      if (!restored) KeepUnreadAutosave(autosave);
-    } else {
-      ReleaseHeldAutosave(autosave);
-      RemoveQuietly(autosave);
-    }
+  if (!OfferBackupBeside(path, autosave, restored)) return false;
+  if (!restored && !ReadDocumentFile(path)) {
+    if (path != pathName) LeaveAutosave(autosave);
+    return false;
   }
-  if (!restored && !ReadDocumentFile(path)) return false;
 
   RemoveAutosave(leaving);
+  if (!pathName.empty() && path != pathName) LeaveAutosave(PathWithSuffix(pathName, ".autosave"));
   lastAutosaveTick = 0;
   dirtySinceAutosave = false;
   host.ReloadPromptFlowSettings(book.promptFlowFile.empty() ? document::kDefaultPromptFlowFile
@@ -762,14 +789,23 @@ bool CBrindlecastDoc::OnSaveDocument(const std::filesystem::path& path) {
   knownFile_.reset();
   if (const auto stamp = document::StampOfFile(path)) knownFile_ = KnownFile{path, *stamp, digest.Value()};
   if (ownFile) RememberWorkedFile();
-  RemoveAutosave(PathWithSuffix(path, ".autosave"));
-  if (pathName.empty()) RemoveAutosave(document::GetUntitledAutosavePath());
+  const std::filesystem::path own = PathWithSuffix(path, ".autosave");
+  RemoveAutosave(own);
+  KeepHeldAutosaveThroughSave(own, path);
+  if (pathName.empty()) {
+    const std::filesystem::path untitled = document::GetUntitledAutosavePath();
+    RemoveAutosave(untitled);
+    KeepHeldAutosaveThroughSave(untitled, path);
+  }
   SetModifiedFlag(false);
   dirtySinceAutosave = false;
   return true;
 }
 
-void CBrindlecastDoc::OnCloseDocument() { RemoveAutosave(GetAutosavePath()); }
+void CBrindlecastDoc::OnCloseDocument() {
+  RemoveAutosave(UsualAutosavePath());
+  if (!pathName.empty()) LeaveAutosave(PathWithSuffix(pathName, ".autosave"));
+}
 
 bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
   ILifecycleHost& host = LifecycleHost();
@@ -820,7 +856,10 @@ bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
     // The autosave of the name the document leaves is its own, and what it
     // held is now in the new file: left behind, reopening the old file
     // would offer it as that file's unsaved changes.
-    if (!pathName.empty() && target != pathName) RemoveAutosave(PathWithSuffix(pathName, ".autosave"));
+    if (!pathName.empty() && target != pathName) {
+      RemoveAutosave(PathWithSuffix(pathName, ".autosave"));
+      LeaveAutosave(PathWithSuffix(pathName, ".autosave"));
+    }
     SetPathName(target);
     host.OnPathSaved(target);
   }
@@ -853,17 +892,32 @@ void CBrindlecastDoc::ReportSaveLoadException(const std::filesystem::path& path,
   host.ShowMessage(text, MessageIcon::kError);
 }
 
+std::filesystem::path CBrindlecastDoc::UsualAutosavePath() const {
+  return pathName.empty() ? document::GetUntitledAutosavePath() : PathWithSuffix(pathName, ".autosave");
+}
+
 std::filesystem::path CBrindlecastDoc::GetAutosavePath() const {
-  const std::filesystem::path usual =
-      pathName.empty() ? document::GetUntitledAutosavePath() : PathWithSuffix(pathName, ".autosave");
+  const std::filesystem::path usual = UsualAutosavePath();
   const auto spare = spareAutosaves_.find(usual);
-  return spare != spareAutosaves_.end() ? spare->second : usual;
+  return spare != spareAutosaves_.end() && heldAutosaves_.contains(usual) ? spare->second.path : usual;
 }
 
 bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
   // Never while the document's file is read or written: a timer may come
   // while that work lets its progress window take input.
-  if (fileWorkRunning_ || heldAutosaves_.contains(target)) return false;
+  if (fileWorkRunning_) return false;
+  if (target.empty()) {
+    TellAutosaveFailure(u"No automatic backup could be written: the autosave folder cannot be used.",
+                        "no automatic backup could be written: the autosave folder cannot be used");
+    return false;
+  }
+  if (heldAutosaves_.contains(target)) {
+    TellAutosaveFailure(u"No automatic backup could be written: \"" + FileNameOf(target) +
+                            u"\" is kept as it was, and no name beside it can be used.",
+                        "no automatic backup could be written: \"" + platform::PathForDisplayUtf8(target) +
+                            "\" is held and no spare name beside it can be used");
+    return false;
+  }
   const FileWorkScope work(*this);
   try {
     // Unsaved text is the user's alone, whatever the document's permissions
@@ -875,13 +929,31 @@ bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
         target,
         [&](const platform::AtomicFileSink& write) { StoreTo(document::FileWork::kAutosaving, target, write, nullptr); },
         options);
-    return true;
   } catch (const FileWorkCancelled&) {
     fileWorkCancelled_ = true;
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    const auto* systemError = dynamic_cast<const std::system_error*>(&error);
+    const std::string reason = systemError ? systemError->code().message() : std::string(error.what());
+    TellAutosaveFailure(u"The automatic backup could not be written to \"" + FileNameOf(target) + u"\" (" +
+                            platform::Utf8ToUtf16(reason) + u").",
+                        "the automatic backup \"" + platform::PathForDisplayUtf8(target) +
+                            "\" could not be written: " + error.what());
     return false;
   }
+  autosaveFailure_.clear();
+  for (auto& [usual, spare] : spareAutosaves_) {
+    if (spare.path == target && !spare.announced) AnnounceSpare(usual, spare);
+  }
+  return true;
+}
+
+void CBrindlecastDoc::TellAutosaveFailure(std::u16string sentence, std::string_view logLine) {
+  // Said once, not at every tick, until an autosave is written again.
+  if (sentence == autosaveFailure_) return;
+  autosaveFailure_ = sentence;
+  platform::LogNotice(logLine);
+  platform::QueueFileNotice(std::move(sentence));
 }
 
 std::u16string CBrindlecastDoc::FormatNewerVersionMessage(const std::filesystem::path& path) {
@@ -890,24 +962,39 @@ std::u16string CBrindlecastDoc::FormatNewerVersionMessage(const std::filesystem:
 
 bool CBrindlecastDoc::RecoverUntitledAutosave() {
   ILifecycleHost& host = LifecycleHost();
-  const std::filesystem::path autosave = document::GetUntitledAutosavePath();
-  std::error_code error;
-  if (autosave.empty() || !std::filesystem::exists(autosave, error)) return false;
-  if (!host.AskYesNoQuestion(kRecoverUntitledQuestion)) {
-    ReleaseHeldAutosave(autosave);
-    RemoveQuietly(autosave);
-    return false;
+  const std::filesystem::path usual = document::GetUntitledAutosavePath();
+  if (usual.empty()) return false;
+  std::vector<std::filesystem::path> left;
+  for (const document::LeftAutosave& backup : document::FindLeftAutosaves(usual)) left.push_back(backup.path);
+  if (left.empty()) return false;
+  const std::filesystem::path offered = BackupToOffer(left);
+  switch (host.AskYesNoQuestion(kRecoverUntitledQuestion)) {
+    case QuestionAnswer::kYes: break;
+    case QuestionAnswer::kNo:
+      ReleaseHeldAutosave(offered);
+      RemoveQuietly(offered);
+      HoldOtherBackups(left, offered, usual);
+      return false;
+    case QuestionAnswer::kDismissed:
+      platform::LogNotice("the automatic backup \"" + platform::PathForDisplayUtf8(offered) +
+                          "\" is kept: the question about it was dismissed");
+      platform::QueueFileNotice(u"The automatic backup is kept and offered again at the next start.");
+      HoldAutosave(offered, usual);
+      HoldOtherBackups(left, offered, usual);
+      return false;
   }
   // A backup that cannot be read is kept for another attempt: the untitled
   // document's own autosaves go to the same name.
-  if (!OnOpenDocument(autosave)) {
-    KeepUnreadAutosave(autosave);
+  if (!OnOpenDocument(offered)) {
+    KeepUnreadAutosave(offered, usual, readFailure_);
+    HoldOtherBackups(left, offered, usual);
     return false;
   }
   pathName.clear();
   title = document::kRecoveredDocumentTitle;
   SetModifiedFlag(true);
-  ReleaseHeldAutosave(autosave);
-  RemoveQuietly(autosave);
+  ReleaseHeldAutosave(offered);
+  RemoveQuietly(offered);
+  HoldOtherBackups(left, offered, usual);
   return true;
 }

@@ -1,7 +1,6 @@
 // The document's files on disk: the program services that new, open, save and
 // recovery ask for, the crash-safe save with its rotating numbered backups,
-// the untitled autosave with the lock that makes it one instance's own, and
-// the texts these steps show.
+// and the texts these steps show (the autosave names are in AutosaveFiles.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/AutosaveFiles.h"
 #include "formats/ImportChunk.h"
 #include "platform/AtomicFile.h"
 #include "platform/SettingsStore.h"
@@ -51,6 +51,10 @@ inline constexpr std::u16string_view kDefaultPromptFlowFile = u"default_prompt_f
 inline constexpr std::u16string_view kRecoveredDocumentTitle = u"Recovered Document";
 
 enum class MessageIcon { kInformation, kWarning, kError, kNone };
+
+// The answer to a Yes/No question: Escape or the close button answer
+// neither.
+enum class QuestionAnswer { kYes, kNo, kDismissed };
 
 // What a save does about a file that changed on disk since the document
 // read or last wrote it (another window or program saved it).
@@ -117,13 +121,13 @@ class ILifecycleHost {
  public:
   virtual ~ILifecycleHost() = default;
   virtual platform::ISettingsStore& Settings() = 0;
-  // Yes and No with a question icon; true only for Yes.
-  virtual bool AskYesNoQuestion(std::u16string_view text) = 0;
+  // Yes and No with a question icon.
+  virtual QuestionAnswer AskYesNoQuestion(std::u16string_view text) = 0;
   // Yes (overwrite), No (save under another name) and Cancel with a warning
   // icon, Cancel the default. A host without the three buttons asks Yes or
   // No, and No cancels.
   virtual ChangedFileAnswer AskAboutChangedFile(std::u16string_view text) {
-    return AskYesNoQuestion(text) ? ChangedFileAnswer::kOverwrite : ChangedFileAnswer::kCancel;
+    return AskYesNoQuestion(text) == QuestionAnswer::kYes ? ChangedFileAnswer::kOverwrite : ChangedFileAnswer::kCancel;
   }
   virtual void ShowMessage(std::u16string_view text, MessageIcon icon) = 0;
   // The save-file dialog (".qfk" filter, overwrite prompt) starting in the
@@ -186,22 +190,6 @@ int ReadBackupCount(const platform::ISettingsStore& settings);
 
 // `path` followed by `suffix` (".autosave", ".bak1"), as one file name.
 std::filesystem::path PathWithSuffix(const std::filesystem::path& path, std::string_view suffix);
-
-// The never-saved document's autosave, "Untitled.qfk.autosave" in the
-// "Quillfern/autosave" folder (mode 0700, created) of the local application
-// data folder. Belongs to one running instance: the first call takes a lock
-// beside the file for the life of the process. A lock that is not a plain
-// file (a symbolic link) is refused with a logged notice and the next name,
-// "Untitled-2.qfk.autosave" and so on, is used. Empty when the folder cannot
-// be found or used (a symbolic link in place of the autosave folder is
-// neither followed nor changed; logged) or another live instance holds the
-// lock (that instance writes and deletes the file; this one then keeps no
-// untitled autosave).
-std::filesystem::path GetUntitledAutosavePath();
-// Gives up the lock and removes its file (at exit, and in tests that play a
-// second instance). A lock file left by a crash holds no lock; the next
-// instance takes it.
-void ReleaseUntitledAutosaveLock();
 
 // The name the save dialog suggests: the path name when there is one; for an
 // untitled document with `replace`, its title cut before the first ':', '/'

@@ -18,7 +18,7 @@ namespace {
 class ToolHost : public document::ILifecycleHost {
  public:
   platform::ISettingsStore& Settings() override { return settings_; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
+  document::QuestionAnswer AskYesNoQuestion(std::u16string_view) override { return document::QuestionAnswer::kNo; }
   void ShowMessage(std::u16string_view text, document::MessageIcon) override {
     std::fprintf(stderr, "make_welcome_document: %s\n", platform::Utf16ToUtf8(text).c_str());
   }

@@ -48,12 +48,16 @@ platform::ui::MessageIcon ToBoxIcon(document::MessageIcon icon) {
 WxLifecycleHost::WxLifecycleHost(wxWindow* owner, platform::ISettingsStore& settings)
     : owner_(owner), settings_(settings) {}
 
-bool WxLifecycleHost::AskYesNoQuestion(std::u16string_view text) {
+document::QuestionAnswer WxLifecycleHost::AskYesNoQuestion(std::u16string_view text) {
   platform::ui::MessageBoxRequest request;
   request.text = text;
   request.buttons = platform::ui::MessageButtons::kYesNo;
   request.icon = platform::ui::MessageIcon::kQuestion;
-  return platform::ui::ShowMessageBox(owner_, request) == platform::ui::MessageAnswer::kYes;
+  switch (platform::ui::ShowMessageBox(owner_, request)) {
+    case platform::ui::MessageAnswer::kYes: return document::QuestionAnswer::kYes;
+    case platform::ui::MessageAnswer::kNo: return document::QuestionAnswer::kNo;
+    default: return document::QuestionAnswer::kDismissed;
+  }
 }
 
 document::ChangedFileAnswer WxLifecycleHost::AskAboutChangedFile(std::u16string_view text) {

@@ -20,7 +20,7 @@ class WxLifecycleHost : public document::ILifecycleHost, public document::IDocum
 
   // ILifecycleHost
   platform::ISettingsStore& Settings() override { return settings_; }
-  bool AskYesNoQuestion(std::u16string_view text) override;
+  document::QuestionAnswer AskYesNoQuestion(std::u16string_view text) override;
   document::ChangedFileAnswer AskAboutChangedFile(std::u16string_view text) override;
   void ShowMessage(std::u16string_view text, document::MessageIcon icon) override;
   std::optional<std::filesystem::path> ChooseSavePath(std::u16string_view suggestedName) override;

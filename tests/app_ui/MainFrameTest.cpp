@@ -50,6 +50,7 @@
 #include "ui/ThemedButtonCtrl.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LockHoldingProcess.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/ShippedFontFiles.h"
@@ -163,6 +164,103 @@ std::string FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Fails every rename, so no copy can be kept beside a file.
+struct RefusingRenameOps {
+  static int Rename(const char*, const char*) { return errno = EACCES, -1; }
+  static const platform::AtomicFileOps& Ops() {
+    static const platform::AtomicFileOps ops{platform::SystemFileOps().write, platform::SystemFileOps().fsync, &Rename};
+    return ops;
+  }
+};
+
+// No copy can be kept beside a file while it lives.
+struct KeptCopiesFail {
+  KeptCopiesFail() { platform::SetKeptCopyOps(&RefusingRenameOps::Ops()); }
+  ~KeptCopiesFail() { platform::SetKeptCopyOps(nullptr); }
+  KeptCopiesFail(const KeptCopiesFail&) = delete;
+  KeptCopiesFail& operator=(const KeptCopiesFail&) = delete;
+};
+
+// A book file whose one block, selected, holds `text`.
+std::string BookBytes(const std::u16string& text) {
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+  doc.book.selectedBlockId = doc.book.blocks.back().id;
+  auto archive = platform::Archive::ForStoring();
+  doc.Serialize(archive);
+  return std::string(archive.Buffer().begin(), archive.Buffer().end());
+}
+
+// The live text of every block of the book file at `file`, run together.
+std::u16string TextOf(const fs::path& file) {
+  CBrindlecastDoc doc;
+  auto archive = platform::Archive::ForLoadingFile(file, std::size_t{1} << 24);
+  doc.Serialize(archive);
+  std::u16string text;
+  for (const BookBlock& block : doc.book.blocks) {
+    if (const BlockVersion* live = block.LiveVersion()) text += live->text.str();
+  }
+  return text;
+}
+
+// Waits until the status line's message holds `text`.
+bool StatusLineSays(CMainFrame* frame, std::u16string_view text) {
+  return testsupport::PumpUntil(
+      [&] { return frame->StatusBarWnd()->PaneText(0).find(text) != std::u16string::npos; }, testsupport::kEventWait);
+}
+
+// How many of the message boxes shown held `text`.
+std::size_t CountAsked(const Responders& responders, std::u16string_view text) {
+  return static_cast<std::size_t>(std::count_if(responders.asked.begin(), responders.asked.end(),
+                                                [&](const std::u16string& asked) { return asked.find(text) != std::u16string::npos; }));
+}
+
+// A book "Stories/night.qfk" as last saved, and `bytes` a session left
+// under its autosave name (the untitled one for `untitled`) five minutes
+// after it; both from before this session, so that a save makes the book
+// newer. The spare that autosaves take while the backup is held is named.
+struct LeftBackup {
+  fs::path book;
+  fs::path autosave;
+  fs::path spare;
+};
+LeftBackup LeaveBackup(const ScratchHome& home, bool untitled, const std::string& bytes) {
+  LeftBackup left;
+  left.book = home.Path() / "Stories" / "night.qfk";
+  fs::create_directories(left.book.parent_path());
+  std::ofstream(left.book, std::ios::binary) << BookBytes(u"As last saved.");
+  left.autosave = untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(left.book, ".autosave");
+  std::ofstream(left.autosave, std::ios::binary) << bytes;
+  const auto start = fs::file_time_type::clock::now();
+  fs::last_write_time(left.book, start - std::chrono::minutes(10));
+  fs::last_write_time(left.autosave, start - std::chrono::minutes(5));
+  left.spare = left.autosave.parent_path() / (left.autosave.stem().string() + ".spare.autosave");
+  return left;
+}
+
+// A main window that is closed, as by its close button with the book's
+// changes dropped, when it leaves its scope, also after a failed assertion
+// (a window left open would outlive the settings it reads).
+class MainWindow {
+ public:
+  explicit MainWindow(CMainFrame* frame) : frame_(frame) {}
+  ~MainWindow() {
+    if (frame_) Close();
+  }
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  CMainFrame* operator->() const { return frame_; }
+  operator CMainFrame*() const { return frame_; }
+  // Closes it and waits until it is gone; false when it never went.
+  bool Close() {
+    frame_->Close(true);
+    return testsupport::PumpUntil([&] { return !frame_; }, testsupport::kEventWait);
+  }
+
+ private:
+  wxWeakRef<CMainFrame> frame_;
+};
 
 // Two windows on one book: the second saves first. Save in the first asks
 // before writing over that, and the second's work stays on disk unless the
@@ -752,6 +850,49 @@ TEST(MainFrameTest, AutosaveTimerWritesTheUntitledBackupOnlyAfterChanges) {
   Close(frame);
 }
 
+// An autosave that cannot be written says so on the status line and in the
+// log, once until one is written again.
+TEST(MainFrameTest, AnAutosaveThatCannotBeWrittenIsSaidOnceUntilOneIs) {
+  ScratchHome home;
+  Responders responders;
+  std::vector<std::string> logged;
+  const testing_support::ResponderGuard<platform::LogSink, &platform::SetLogSink> logSink(
+      [&](std::string_view line) { logged.emplace_back(line); });
+  std::uint64_t now = 1000000;
+  MainWindow frame(new CMainFrame(*home.settings));
+  frame->Show();
+  frame->clock = [&now] { return now; };
+  Type(frame, "It was a dark and stormy night.");
+  const fs::path file = home.Path() / "Stories" / "night.qfk";
+  fs::create_directories(file.parent_path());
+  responders.paths = {file};
+  ASSERT_TRUE(frame->SaveDocumentAs());
+  const auto toldInLog = [&] {
+    return std::count_if(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find("night.qfk.autosave\" could not be written") != std::string::npos;
+    });
+  };
+
+  Type(frame, " More.");
+  frame->Doc().fileOps = &RefusingRenameOps::Ops();
+  EXPECT_FALSE(frame->TickAutosave());
+  EXPECT_TRUE(StatusLineSays(frame, u"The automatic backup could not be written to \"night.qfk.autosave\""))
+      << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+  EXPECT_EQ(toldInLog(), 1);
+  now += 60000;
+  EXPECT_FALSE(frame->TickAutosave());
+  EXPECT_EQ(toldInLog(), 1) << "said at every tick";
+
+  frame->Doc().fileOps = nullptr;
+  EXPECT_TRUE(frame->TickAutosave());
+  Type(frame, " Again.");
+  now += 3 * 60000;
+  frame->Doc().fileOps = &RefusingRenameOps::Ops();
+  EXPECT_FALSE(frame->TickAutosave());
+  EXPECT_EQ(toldInLog(), 2) << "a new failure after a written autosave is said again";
+  frame->Doc().fileOps = nullptr;
+}
+
 // Saving and opening a book that take more than a second show their
 // progress over the window, whose Cancel loses nothing: Save As then writes
 // no file and the book stays unsaved; an open leaves the open book as it
@@ -999,15 +1140,6 @@ TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedWhenOpened) {
   Close(frame);
 }
 
-// Fails every rename, so no copy can be kept beside a file.
-struct RefusingRenameOps {
-  static int Rename(const char*, const char*) { return errno = EACCES, -1; }
-  static const platform::AtomicFileOps& Ops() {
-    static const platform::AtomicFileOps ops{platform::SystemFileOps().write, platform::SystemFileOps().fsync, &Rename};
-    return ops;
-  }
-};
-
 // An autosave the program cannot read (cut short, of a newer version, or
 // unreadable to this user), offered at start or when its book opens and
 // answered Yes: it is the only copy of the unsaved work, so neither the
@@ -1016,31 +1148,14 @@ struct RefusingRenameOps {
 // held where it is, and the document's autosaves go to a spare name the
 // status line gives, gone with a clean close.
 TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheClose) {
-  const auto bookBytes = [](const std::u16string& text) {
-    CBrindlecastDoc doc;
-    doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
-    auto archive = platform::Archive::ForStoring();
-    doc.Serialize(archive);
-    return std::string(archive.Buffer().begin(), archive.Buffer().end());
-  };
-  const auto textOf = [](const fs::path& file) {
-    CBrindlecastDoc doc;
-    auto archive = platform::Archive::ForLoadingFile(file, std::size_t{1} << 24);
-    doc.Serialize(archive);
-    std::u16string text;
-    for (const BookBlock& block : doc.book.blocks) {
-      if (const BlockVersion* live = block.LiveVersion()) text += live->text.str();
-    }
-    return text;
-  };
   std::string newer;
   {
     auto archive = platform::Archive::ForStoring();
     archive.WriteI32(CBrindlecastDoc::kOuterRecordVersion + 1);
     newer.assign(archive.Buffer().begin(), archive.Buffer().end());
-    newer += bookBytes(u"Written by a later Quillfern.");
+    newer += BookBytes(u"Written by a later Quillfern.");
   }
-  const std::string whole = bookBytes(u"Unsaved words of the last session.");
+  const std::string whole = BookBytes(u"Unsaved words of the last session.");
   const std::string cut = whole.substr(0, whole.size() / 2);
   enum class Held { kNo, kNoPermission, kCopyFails };
   struct Case {
@@ -1071,7 +1186,7 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
     fs::create_directories(book.parent_path());
     const fs::path autosave = c.untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
     ASSERT_FALSE(autosave.empty());
-    std::ofstream(book, std::ios::binary) << bookBytes(u"As last saved.");
+    std::ofstream(book, std::ios::binary) << BookBytes(u"As last saved.");
     std::ofstream(autosave, std::ios::binary) << c.bytes;
     fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
     if (c.held == Held::kNoPermission) {
@@ -1109,7 +1224,7 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
     EXPECT_TRUE(frame->TickAutosave());
     if (c.held != Held::kNo) {
       ASSERT_TRUE(fs::exists(spare));
-      EXPECT_NE(textOf(spare).find(c.untitled ? u"New words." : u"As last saved."), std::u16string::npos);
+      EXPECT_NE(TextOf(spare).find(c.untitled ? u"New words." : u"As last saved."), std::u16string::npos);
     }
     EXPECT_FALSE(fs::exists(c.held != Held::kNo ? kept : spare));
     frame->Close(true);
@@ -1129,6 +1244,257 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheC
       EXPECT_EQ(read(kept), c.bytes);
     }
   }
+}
+
+// Escape on a recovery question answers neither Yes nor No: the backup
+// stays as it was, the window's autosaves go to a spare beside it, and the
+// question comes again at the next start, or when the book opens next, also
+// after the book was saved meanwhile.
+TEST(CrashRecoveryTest, ADismissedRecoveryQuestionKeepsTheBackupAndComesAgain) {
+  struct Case {
+    const char* name;
+    bool untitled;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"untitled", true, false},
+      {"book", false, false},
+      {"book, saved before the close", false, true},
+  };
+  const std::string backup = BookBytes(u"Unsaved words of the last session.");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    Responders responders;
+    platform::TakeKeptFileNotices();
+    const auto [book, autosave, spare] = LeaveBackup(home, c.untitled, backup);
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
+
+    responders.answers = {platform::ui::MessageAnswer::kCancel};
+    MainWindow frame(StartMainWindow(*home.settings, options));
+    if (!c.untitled) {
+      ASSERT_TRUE(frame->OpenDocument(book));
+    }
+    ASSERT_EQ(responders.asked.size(), 1u);
+    EXPECT_EQ(EditorText(frame), c.untitled ? u"" : u"As last saved.");
+    EXPECT_TRUE(StatusLineSays(frame, u"is kept and offered again"));
+    EXPECT_TRUE(StatusLineSays(frame, u"New backups go to \"" + platform::Utf8ToUtf16(spare.filename().string()) + u"\"."));
+    Type(frame, " New words.");
+    EXPECT_TRUE(frame->TickAutosave());
+    ASSERT_TRUE(fs::exists(spare));
+    EXPECT_NE(TextOf(spare).find(u"New words."), std::u16string::npos);
+    EXPECT_EQ(FileBytes(autosave), backup);
+    if (c.saved) {
+      ASSERT_TRUE(frame->SaveDocument());
+    }
+    ASSERT_TRUE(frame.Close());
+    EXPECT_EQ(FileBytes(autosave), backup);
+    EXPECT_FALSE(fs::exists(spare));
+
+    // The program ends; the next start, or opening the book, asks again.
+    if (c.untitled) document::ReleaseUntitledAutosaveLock();
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    MainWindow again(StartMainWindow(*home.settings, options));
+    if (!c.untitled) {
+      ASSERT_TRUE(again->OpenDocument(book));
+    }
+    EXPECT_EQ(responders.asked.size(), 2u);
+    EXPECT_EQ(EditorText(again), u"Unsaved words of the last session.");
+  }
+}
+
+// A book's backup that could neither be read nor be kept beside itself
+// outlives a save of the book and the close. The next open offers it again
+// (it was kept newer than the book), and Yes holds it again, saying so;
+// when the book was saved elsewhere since, so that it is older, it is held
+// again and said without a question. No open deletes it unasked.
+TEST(CrashRecoveryTest, ABooksHeldBackupOutlivesTheSaveAndIsHeldAgainAtTheNextOpen) {
+  struct Case {
+    const char* name;
+    bool savedElsewhere;
+  };
+  const Case cases[] = {{"opened again", false}, {"saved elsewhere, then opened again", true}};
+  const std::string whole = BookBytes(u"Unsaved words of the last session.");
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    Responders responders;
+    platform::TakeKeptFileNotices();
+    KeptCopiesFail keptCopiesFail;
+    const auto [book, autosave, spare] = LeaveBackup(home, false, cut);
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
+
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    MainWindow frame(StartMainWindow(*home.settings, options));
+    ASSERT_TRUE(frame->OpenDocument(book));
+    ASSERT_EQ(CountAsked(responders, u"Recover the automatic backup?"), 1u);
+    Type(frame, " New words.");
+    ASSERT_TRUE(frame->TickAutosave());
+    ASSERT_TRUE(frame->SaveDocument());
+    ASSERT_TRUE(frame.Close());
+    ASSERT_EQ(FileBytes(autosave), cut);
+    if (c.savedElsewhere) fs::last_write_time(book, fs::last_write_time(autosave) + std::chrono::minutes(1));
+
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    responders.asked.clear();
+    MainWindow again(StartMainWindow(*home.settings, options));
+    ASSERT_TRUE(again->OpenDocument(book));
+    EXPECT_EQ(CountAsked(responders, u"Recover the automatic backup?"), c.savedElsewhere ? 0u : 1u);
+    EXPECT_EQ(EditorText(again), u"As last saved. New words.");
+    EXPECT_TRUE(StatusLineSays(again, u"New backups go to \"night.qfk.spare.autosave\"."))
+        << "the status line never said so: " << platform::Utf16ToUtf8(again->StatusBarWnd()->PaneText(0));
+    ASSERT_TRUE(again.Close());
+    EXPECT_EQ(FileBytes(autosave), cut);
+  }
+}
+
+// A second instance, started while another owns the untitled autosave,
+// backs up its untitled document under a name of its own; killed, its words
+// are offered at the next start.
+TEST(CrashRecoveryTest, ASecondInstancesUntitledWordsAreBackedUpAndOfferedAtTheNextStart) {
+  ScratchHome home;
+  const fs::path untitled = document::GetUntitledAutosavePath();
+  ASSERT_FALSE(untitled.empty());
+  document::ReleaseUntitledAutosaveLock();
+  testing_support::LockHoldingProcess first(document::PathWithSuffix(untitled, ".lock"));
+  ASSERT_TRUE(first.Held());
+  ASSERT_NO_FATAL_FAILURE(RunWriterSessionAndKillIt(home.Path(), std::nullopt));
+  EXPECT_FALSE(fs::exists(untitled)) << "the first instance's name was written";
+  first.End();
+
+  Responders responders;
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  MainWindow frame(StartMainWindow(*home.settings, options));
+  ASSERT_EQ(CountAsked(responders, u"Recover it?"), 1u);
+  EXPECT_EQ(EditorText(frame), u"Words that must survive the crash.");
+  EXPECT_EQ(frame->GetTitle(), "*Recovered Document - Quillfern");
+  ASSERT_TRUE(frame.Close());
+}
+
+// Backups a session left under the autosave name and its spares: the next
+// start (untitled) or open (book) offers the newest that reads, keeps the
+// others, and offers the next of them after it.
+TEST(CrashRecoveryTest, BackupsLeftInSparesAreOfferedNewestReadableFirst) {
+  const std::string whole = BookBytes(u"Words cut short.");
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  for (const bool untitled : {true, false}) {
+    SCOPED_TRACE(untitled ? "untitled" : "book");
+    ScratchHome home;
+    Responders responders;
+    // The usual name's backup is the oldest of the three, and cannot be read.
+    const auto [book, autosave, spare] = LeaveBackup(home, untitled, cut);
+    const fs::path spare2 = autosave.parent_path() / (autosave.stem().string() + ".spare-2.autosave");
+    const std::string earlier = BookBytes(u"Words of an earlier backup.");
+    std::ofstream(spare, std::ios::binary) << BookBytes(u"Words of the last backup.");
+    fs::last_write_time(spare, fs::last_write_time(autosave) + std::chrono::minutes(2));
+    std::ofstream(spare2, std::ios::binary) << earlier;
+    fs::last_write_time(spare2, fs::last_write_time(autosave) + std::chrono::minutes(1));
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
+
+    for (const std::u16string expected : {u"Words of the last backup.", u"Words of an earlier backup."}) {
+      SCOPED_TRACE(platform::Utf16ToUtf8(expected));
+      responders.answers = {platform::ui::MessageAnswer::kYes};
+      responders.asked.clear();
+      MainWindow frame(StartMainWindow(*home.settings, options));
+      if (!untitled) {
+        ASSERT_TRUE(frame->OpenDocument(book));
+      }
+      EXPECT_EQ(responders.asked.size(), 1u);
+      EXPECT_EQ(EditorText(frame), expected);
+      Type(frame, " More.");
+      EXPECT_TRUE(frame->TickAutosave());
+      ASSERT_TRUE(frame.Close());
+      EXPECT_EQ(FileBytes(autosave), cut);
+      if (expected == u"Words of the last backup.") {
+        EXPECT_EQ(FileBytes(spare2), earlier);
+      }
+      if (untitled) document::ReleaseUntitledAutosaveLock();
+    }
+  }
+}
+
+// Save while a backup is held empties the spare the autosaves went to and
+// keeps the held file as it was; the status line then stops naming the
+// spare, until it holds a backup again.
+TEST(CrashRecoveryTest, ASaveEmptiesTheSpareOfAHeldBackupAndStopsNamingIt) {
+  const std::string whole = BookBytes(u"Unsaved words of the last session.");
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  for (const bool untitled : {true, false}) {
+    SCOPED_TRACE(untitled ? "untitled, saved as a book" : "book");
+    ScratchHome home;
+    Responders responders;
+    platform::TakeKeptFileNotices();
+    KeptCopiesFail keptCopiesFail;
+    const auto [book, autosave, spare] = LeaveBackup(home, untitled, cut);
+    const std::string spareName = spare.filename().string();
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
+
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    std::uint64_t now = 1000000;
+    MainWindow frame(StartMainWindow(*home.settings, options));
+    if (!untitled) {
+      ASSERT_TRUE(frame->OpenDocument(book));
+    }
+    frame->clock = [&now] { return now; };
+    const std::u16string promise = u"New backups go to \"" + platform::Utf8ToUtf16(spareName) + u"\".";
+    ASSERT_TRUE(StatusLineSays(frame, promise));
+    Type(frame, " New words.");
+    ASSERT_TRUE(frame->TickAutosave());
+    ASSERT_TRUE(fs::exists(spare));
+
+    if (untitled) {
+      responders.paths = {home.Path() / "Stories" / "story.qfk"};
+      ASSERT_TRUE(frame->SaveDocumentAs());
+    } else {
+      ASSERT_TRUE(frame->SaveDocument());
+    }
+    EXPECT_FALSE(fs::exists(spare));
+    EXPECT_EQ(FileBytes(autosave), cut);
+    EXPECT_TRUE(StatusLineSays(frame, u"is still kept as it was."));
+    EXPECT_EQ(frame->StatusBarWnd()->PaneText(0).find(platform::Utf8ToUtf16(spareName)), std::u16string::npos)
+        << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+    if (!untitled) {
+      Type(frame, " More.");
+      now += 3 * 60000;
+      ASSERT_TRUE(frame->TickAutosave());
+      EXPECT_TRUE(StatusLineSays(frame, promise)) << "the spare holds a backup again";
+    }
+    ASSERT_TRUE(frame.Close());
+    EXPECT_EQ(FileBytes(autosave), cut);
+  }
+}
+
+// A held backup in a folder this user cannot write to: the status line
+// promises no spare there, and the autosaves that fail say so.
+TEST(CrashRecoveryTest, AHeldBackupInAFolderThatCannotBeWrittenPromisesNoSpare) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for the superuser";
+  ScratchHome home;
+  Responders responders;
+  platform::TakeKeptFileNotices();
+  const std::string whole = BookBytes(u"Unsaved words of the last session.");
+  const fs::path book = LeaveBackup(home, false, whole.substr(0, whole.size() / 2)).book;
+  ASSERT_EQ(::chmod(book.parent_path().c_str(), 0555), 0);
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  MainWindow frame(StartMainWindow(*home.settings, options));
+  EXPECT_TRUE(frame->OpenDocument(book));
+  EXPECT_TRUE(StatusLineSays(frame, u"New backups cannot be written beside it"))
+      << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+  EXPECT_EQ(frame->StatusBarWnd()->PaneText(0).find(u"New backups go to"), std::u16string::npos);
+  Type(frame, " New words.");
+  EXPECT_FALSE(frame->TickAutosave());
+  EXPECT_TRUE(StatusLineSays(frame, u"No automatic backup could be written"));
+  ASSERT_EQ(::chmod(book.parent_path().c_str(), 0755), 0);
+  ASSERT_TRUE(frame.Close());
 }
 
 }  // namespace

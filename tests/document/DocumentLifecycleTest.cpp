@@ -37,10 +37,13 @@
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/TextConvert.h"
+#include "platform/KeptFiles.h"
+#include "tests/support/LockHoldingProcess.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace fs = std::filesystem;
 using document::MessageIcon;
+using document::QuestionAnswer;
 
 namespace {
 
@@ -96,7 +99,7 @@ class FakeLifecycleHost : public document::ILifecycleHost {
  public:
   explicit FakeLifecycleHost(const fs::path& iniPath) : settings(iniPath) {}
   platform::SettingsStore settings;
-  bool answerYes = false;
+  document::QuestionAnswer answer = document::QuestionAnswer::kNo;
   std::optional<fs::path> savePath;
   std::vector<std::u16string> questions;
   std::vector<std::pair<std::u16string, MessageIcon>> messages;
@@ -107,9 +110,9 @@ class FakeLifecycleHost : public document::ILifecycleHost {
   int waits = 0;
 
   platform::ISettingsStore& Settings() override { return settings; }
-  bool AskYesNoQuestion(std::u16string_view text) override {
+  document::QuestionAnswer AskYesNoQuestion(std::u16string_view text) override {
     questions.emplace_back(text);
-    return answerYes;
+    return answer;
   }
   document::ChangedFileAnswer changedFileAnswer = document::ChangedFileAnswer::kCancel;
   document::ChangedFileAnswer AskAboutChangedFile(std::u16string_view text) override {
@@ -401,7 +404,7 @@ TEST_F(LifecycleTest, OpeningDecidesAboutTheAutosaveBesideTheFile) {
     const char* name;
     int autosaveAge;  // seconds relative to the file
     bool corruptAutosave;
-    bool answerYes;
+    QuestionAnswer answer;
     bool asked;
     std::u16string text;
     bool modified;
@@ -409,11 +412,15 @@ TEST_F(LifecycleTest, OpeningDecidesAboutTheAutosaveBesideTheFile) {
     size_t messages;
   };
   const std::vector<Case> cases = {
-      {"older autosave", -60, false, true, false, u"saved", false, false, 0},
-      {"same time", 0, false, true, false, u"saved", false, false, 0},
-      {"newer, Yes", 60, false, true, true, u"autosaved", true, true, 0},
-      {"newer, No", 60, false, false, true, u"saved", false, false, 0},
-      {"newer, Yes, unreadable", 60, true, true, true, u"saved", false, true, 1},
+      {"older autosave", -60, false, QuestionAnswer::kYes, false, u"saved", false, false, 0},
+      {"same time", 0, false, QuestionAnswer::kYes, false, u"saved", false, false, 0},
+      {"newer, Yes", 60, false, QuestionAnswer::kYes, true, u"autosaved", true, true, 0},
+      {"newer, No", 60, false, QuestionAnswer::kNo, true, u"saved", false, false, 0},
+      {"newer, Yes, unreadable", 60, true, QuestionAnswer::kYes, true, u"saved", false, true, 1},
+      // Escape answers neither: the backup stays for the next open.
+      {"newer, dismissed", 60, false, QuestionAnswer::kDismissed, true, u"saved", false, true, 0},
+      // Nothing says an older backup that cannot be read is the file's past.
+      {"older, unreadable", -60, true, QuestionAnswer::kYes, false, u"saved", false, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,7 +429,7 @@ TEST_F(LifecycleTest, OpeningDecidesAboutTheAutosaveBesideTheFile) {
     WriteText(autosave, c.corruptAutosave ? std::string("\x03\x00", 2) : BookFile(u"autosaved"));
     Age(Book(), 0);
     Age(autosave, c.autosaveAge);
-    host.answerYes = c.answerYes;
+    host.answer = c.answer;
     host.questions.clear();
     host.messages.clear();
 
@@ -435,6 +442,9 @@ TEST_F(LifecycleTest, OpeningDecidesAboutTheAutosaveBesideTheFile) {
     EXPECT_EQ(doc.IsModified(), c.modified);
     EXPECT_EQ(doc.pathName, Book()) << "a restored document saves to the file, not its autosave";
     EXPECT_EQ(fs::exists(autosave), c.autosaveKept);
+    if (c.answer == QuestionAnswer::kDismissed) {
+      EXPECT_NE(doc.GetAutosavePath(), autosave) << "the document's own autosaves would write over it";
+    }
     EXPECT_EQ(host.messages.size(), c.messages);
     EXPECT_EQ(view.hints.back().first, HintDocumentReloaded);
     fs::remove(autosave);
@@ -802,7 +812,7 @@ TEST_F(LifecycleTest, SaveAsTakesAwayTheAutosaveOfTheNameItLeaves) {
 
   CBrindlecastDoc again;
   again.SetLifecycleHost(&host);
-  host.answerYes = true;
+  host.answer = QuestionAnswer::kYes;
   ASSERT_TRUE(again.OnOpenDocument(Book()));
   EXPECT_TRUE(host.questions.empty());
   EXPECT_EQ(again.book.blocks.at(0).LiveVersion()->text.str(), u"saved");
@@ -832,7 +842,7 @@ TEST_F(LifecycleTest, SavingElsewhereOverAChangedFileTakesAwayTheAutosaveOfTheNa
   EXPECT_FALSE(fs::exists(folder / "Mine.qfk.autosave"));
 
   host.questions.clear();
-  host.answerYes = true;
+  host.answer = QuestionAnswer::kYes;
   CBrindlecastDoc again;
   again.SetLifecycleHost(&host);
   ASSERT_TRUE(again.OnOpenDocument(Book()));
@@ -920,21 +930,24 @@ TEST_F(LifecycleTest, UntitledAutosaveLivesInAPrivateFolder) {
 TEST_F(LifecycleTest, StartUpRecoveryOfTheUntitledAutosave) {
   struct Case {
     const char* name;
-    bool answerYes;
+    QuestionAnswer answer;
     bool corrupt;
     bool recovered;
     bool fileKept;
   };
   const std::vector<Case> cases = {
-      {"Yes", true, false, true, false},
-      {"No", false, false, false, false},
-      {"Yes, unreadable", true, true, false, true},
+      {"Yes", QuestionAnswer::kYes, false, true, false},
+      {"No", QuestionAnswer::kNo, false, false, false},
+      {"Yes, unreadable", QuestionAnswer::kYes, true, false, true},
+      // Escape answers neither: the backup stays for the next start.
+      {"dismissed", QuestionAnswer::kDismissed, false, false, true},
   };
+  const std::string lost = BookFile(u"lost work");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path untitled = document::GetUntitledAutosavePath();
-    WriteText(untitled, c.corrupt ? std::string("\x01", 1) : BookFile(u"lost work"));
-    host.answerYes = c.answerYes;
+    WriteText(untitled, c.corrupt ? std::string("\x01", 1) : lost);
+    host.answer = c.answer;
     host.questions.clear();
     doc.pathName.clear();
 
@@ -948,6 +961,10 @@ TEST_F(LifecycleTest, StartUpRecoveryOfTheUntitledAutosave) {
       EXPECT_TRUE(doc.IsModified());
       EXPECT_EQ(doc.GetAutosavePath(), untitled);
     }
+    if (c.answer == QuestionAnswer::kDismissed) {
+      EXPECT_EQ(ReadText(untitled), lost);
+      EXPECT_NE(doc.GetAutosavePath(), untitled) << "the document's own autosaves would write over it";
+    }
     fs::remove(untitled);
   }
   host.questions.clear();
@@ -955,25 +972,87 @@ TEST_F(LifecycleTest, StartUpRecoveryOfTheUntitledAutosave) {
   EXPECT_TRUE(host.questions.empty());
 }
 
+// A second instance, started while another owns the untitled autosave,
+// backs up its untitled document under the next name, and keeps that name
+// when the first ends: the first's backup is neither written over nor
+// deleted by it.
 TEST_F(LifecycleTest, ASecondInstanceLeavesTheFirstInstancesUntitledAutosaveAlone) {
   const fs::path untitled = document::GetUntitledAutosavePath();
   document::ReleaseUntitledAutosaveLock();
-  WriteText(untitled, BookFile(u"the other instance's work"));
-  // The other instance: a lock on the same file through its own descriptor.
-  const int other = ::open(document::PathWithSuffix(untitled, ".lock").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string firsts = BookFile(u"the other instance's work");
+  WriteText(untitled, firsts);
+  testing_support::LockHoldingProcess first(document::PathWithSuffix(untitled, ".lock"));
+  ASSERT_TRUE(first.Held());
 
-  EXPECT_TRUE(document::GetUntitledAutosavePath().empty());
-  host.answerYes = false;
+  const fs::path own = untitled.parent_path() / "Untitled-2.qfk.autosave";
+  EXPECT_EQ(document::GetUntitledAutosavePath(), own);
   EXPECT_FALSE(doc.RecoverUntitledAutosave());
   EXPECT_TRUE(host.questions.empty());
   SetText(u"mine");
-  ASSERT_TRUE(doc.OnSaveDocument(Book()));
-  EXPECT_TRUE(fs::exists(untitled)) << "not this instance's file to delete";
+  doc.SetModifiedFlag(true);
+  ASSERT_EQ(doc.GetAutosavePath(), own);
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
 
-  ::close(other);
-  EXPECT_EQ(document::GetUntitledAutosavePath(), untitled) << "the lock is free again";
+  first.End();
+  EXPECT_EQ(document::GetUntitledAutosavePath(), own) << "the name stays this instance's";
+  SetText(u"mine, later");
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  EXPECT_EQ(ReadText(own), StoredBytes(doc));
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(ReadText(untitled), firsts) << "not this instance's file to write or delete";
+}
+
+// The lock file goes only while the name still leads to the file this
+// instance locked: one another instance made and locked after the first was
+// removed from under it stays, and its lock holds.
+TEST_F(LifecycleTest, GivingUpTheUntitledLockLeavesAnotherInstancesLockFile) {
+  const fs::path lock = document::PathWithSuffix(document::GetUntitledAutosavePath(), ".lock");
+  ASSERT_TRUE(fs::remove(lock));
+  testing_support::LockHoldingProcess other(lock);
+  ASSERT_TRUE(other.Held());
+  document::ReleaseUntitledAutosaveLock();
+  EXPECT_TRUE(fs::exists(lock));
+  EXPECT_TRUE(document::IsNameLocked(lock));
+}
+
+// Two windows of one book whose newer autosave could not be read nor kept
+// beside itself: each writes a spare of its own, and the save of one takes
+// away its own spare only.
+TEST_F(LifecycleTest, TwoWindowsOfABookWithAHeldAutosaveWriteSparesOfTheirOwn) {
+  const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+  const std::string cut = BookFile(u"the lost session").substr(0, 20);
+  WriteText(Book(), BookFile(u"saved"));
+  WriteText(autosave, cut);
+  Age(Book(), 0);
+  Age(autosave, 60);
+  host.answer = QuestionAnswer::kYes;
+  FailingOps::failStep = "rename";
+  FailingOps::failRenameTo = "Book.qfk.unreadable.autosave";
+  platform::SetKeptCopyOps(&FailingOps::Ops());
+  CBrindlecastDoc other;
+  other.SetLifecycleHost(&host);
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  ASSERT_TRUE(other.OnOpenDocument(Book()));
+  platform::SetKeptCopyOps(nullptr);
+  ASSERT_EQ(host.questions.size(), 2u);
+
+  const fs::path mine = doc.GetAutosavePath();
+  const fs::path theirs = other.GetAutosavePath();
+  EXPECT_NE(mine, autosave);
+  EXPECT_NE(theirs, autosave);
+  ASSERT_NE(mine, theirs);
+  SetText(u"mine");
+  doc.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.WriteAutosave(mine));
+  other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
+  other.SetModifiedFlag(true);
+  ASSERT_TRUE(other.WriteAutosave(theirs));
+
+  ASSERT_TRUE(other.OnSaveDocument(Book()));
+  EXPECT_FALSE(fs::exists(theirs));
+  EXPECT_EQ(ReadText(mine), StoredBytes(doc));
+  EXPECT_EQ(ReadText(autosave), cut);
 }
 
 // The lock goes with the instance that ends; a lock file a crash left holds

@@ -31,7 +31,7 @@ class ExportHost : public document::ILifecycleHost {
   int waits = 0;
 
   platform::ISettingsStore& Settings() override { return settings; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
+  document::QuestionAnswer AskYesNoQuestion(std::u16string_view) override { return document::QuestionAnswer::kNo; }
   void ShowMessage(std::u16string_view text, MessageIcon icon) override { messages.emplace_back(text, icon); }
   std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
   void BeginWaitCursor() override { ++waits; }

@@ -22,7 +22,7 @@ class SilentLifecycleHost : public document::ILifecycleHost {
   std::vector<std::filesystem::path> savedPaths;
 
   platform::ISettingsStore& Settings() override { return settings; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
+  document::QuestionAnswer AskYesNoQuestion(std::u16string_view) override { return document::QuestionAnswer::kNo; }
   void ShowMessage(std::u16string_view text, document::MessageIcon) override { messages.emplace_back(text); }
   std::optional<std::filesystem::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
   void BeginWaitCursor() override {}
