@@ -144,7 +144,6 @@ class CBlockRenderer {
   struct PaneAtom {
     double x = 0;
     double width = 0;
-    double minWidth = 0;       // of a piece of spaces: the least width the typesetter allows them
     uint32_t run = 0;
     uint32_t firstGlyph = 0;     // in AtomRows::glyphs
     uint32_t firstPosition = 0;  // in AtomRows::positions
@@ -152,7 +151,6 @@ class CBlockRenderer {
     uint32_t textStart = 0;      // in AtomRows::texts
     uint32_t textLength = 0;     // the piece's text, only when split
     bool split = false;
-    bool allSpace = false;       // a piece of spaces between words
   };
   // The composed rows of a paragraph. The compose cache holds a book's worth
   // of them, so the pieces of all rows share one array each for pieces,
@@ -318,8 +316,7 @@ class CBlockRenderer {
   // The rows of a composed paragraph; safe on any thread.
   static std::shared_ptr<const AtomRows> RowsOfParagraph(const typeset::FontSet& set,
                                                          const typeset::ComposedParagraph& paragraph,
-                                                         const std::vector<typeset::TextRun>& runs,
-                                                         const typeset::ComposeOptions& params);
+                                                         const std::vector<typeset::TextRun>& runs);
   // Lays row `r` of `rows` into `line`.
   void AtomRowToLine(const AtomRows& rows, size_t r, const std::vector<typeset::TextRun>& runs,
                      const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts, int32_t x,

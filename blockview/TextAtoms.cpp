@@ -9,7 +9,6 @@
 
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
-#include "blockview/WordSnapping.h"
 #include "blockview/detail/RowsAhead.h"
 
 namespace blockview {
@@ -58,21 +57,6 @@ std::u16string ComposeKey(const std::vector<typeset::TextRun>& runs, const types
 
 bool IsHidden(const typeset::ComposedGlyph& g) { return g.isSoftHyphen || g.trailingSpace; }
 
-// The least width the typesetter lets the spaces of a line's piece take: a
-// word space down to its smallest share of the face's space width, any other
-// space as set.
-double LeastSpaceWidth(const typeset::ComposedParagraph& paragraph, const typeset::ComposedLine& line,
-                       const typeset::LineRunSegment& item, double spaceMin) {
-  double least = 0;
-  for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g) {
-    const typeset::ComposedGlyph& glyph = paragraph.glyphs[g];
-    if (glyph.trailingSpace) continue;
-    const bool wordSpace = glyph.codePoint == 0x20 && line.spaceRatio > 0;
-    least += wordSpace ? std::min(glyph.advance, spaceMin * glyph.advance / line.spaceRatio) : glyph.advance;
-  }
-  return least;
-}
-
 }  // namespace
 
 std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
@@ -84,7 +68,7 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
   if (planningRows_) {
     static const auto kNoRows = std::make_shared<const AtomRows>();
     rowsAhead_->Queue(std::move(key), set.get(), [this, set, runs, params] {
-      return RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
+      return RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs);
     });
     return kNoRows;
   }
@@ -92,7 +76,7 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
   if (rows)
     ++rowsTakenAhead_;
   else
-    rows = RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
+    rows = RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs);
 
   if (composeCacheItemCount + runs.size() > kComposeCacheRunLimit) {
     if (rowsAhead_) {
@@ -110,7 +94,7 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
 
 std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
     const typeset::FontSet& set, const typeset::ComposedParagraph& paragraph,
-    const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& params) {
+    const std::vector<typeset::TextRun>& runs) {
   std::vector<uint32_t> itemCount(runs.size(), 0);
   size_t pieces = 0;
   for (const auto& line : paragraph.lines) {
@@ -132,8 +116,6 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
       atom.width = item.width;
       const bool known = item.runIndex < runs.size();
       atom.split = known && itemCount[item.runIndex] > 1;
-      atom.allSpace = item.allSpace;
-      if (item.allSpace) atom.minWidth = LeastSpaceWidth(paragraph, line, item, params.justification.spaceMin);
       if (!item.allSpace && known) {
         const uint8_t wanted = set.ResolveSlot(runs[item.runIndex].faceSlot);
         atom.firstGlyph = uint32_t(rows->glyphs.size());
@@ -175,63 +157,22 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
   return rows;
 }
 
-namespace {
-
-// Whole-pixel offsets that move each word of a row to where the typesetter's
-// least spaces between words are kept (see WordSnapping.h); pieces of spaces
-// move with the word before them. A word moves as one: each glyph keeps its
-// place x + round(s x position) within it.
-std::vector<int32_t> WordShifts(const CBlockRenderer::AtomRows& rows, std::span<const CBlockRenderer::PaneAtom> row,
-                                double s) {
-  std::vector<int32_t> shifts(row.size(), 0);
-  std::vector<SnapWord> words;
-  std::vector<size_t> firstAtom;
-  for (size_t i = 0; i < row.size(); ++i) {
-    const CBlockRenderer::PaneAtom& a = row[i];
-    if (a.allSpace) {
-      if (!words.empty()) words.back().minGapAfter += s * a.minWidth;
-      continue;
-    }
-    const std::span<const double> positions = rows.PositionsOf(a);
-    const double start = s * (positions.empty() ? a.x : positions.front());
-    const double end = s * (positions.empty() ? a.x + a.width : positions.back());
-    if (words.empty() || row[i - 1].allSpace) {
-      words.push_back({start, 0, 0});
-      firstAtom.push_back(i);
-    }
-    SnapWord& word = words.back();
-    word.width = int32_t(std::lround(end) - std::lround(word.start));
-  }
-  const std::vector<int32_t> starts = SnapWordStarts(words);
-  for (size_t w = 0; w < words.size(); ++w) {
-    const size_t end = w + 1 < words.size() ? firstAtom[w + 1] : row.size();
-    const int32_t shift = starts[w] - int32_t(std::lround(words[w].start));
-    for (size_t i = firstAtom[w]; i < end; ++i) shifts[i] = shift;
-  }
-  return shifts;
-}
-
-}  // namespace
-
 void CBlockRenderer::AtomRowToLine(const AtomRows& rows, size_t r, const std::vector<typeset::TextRun>& runs,
                                    const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts,
                                    int32_t x, int32_t y, int32_t rowHeight, LayoutLine& line) {
   const double s = BodyPixelsPerPoint();
   const std::span<const PaneAtom> row = rows.Row(r);
-  const std::vector<int32_t> shifts = WordShifts(rows, row, s);
   line.atoms.reserve(line.atoms.size() + row.size());
   size_t glyphTotal = line.glyphs.size();
   for (const PaneAtom& a : row) glyphTotal += a.glyphCount;
   line.glyphs.reserve(glyphTotal);
-  for (size_t k = 0; k < row.size(); ++k) {
-    const PaneAtom& a = row[k];
+  for (const PaneAtom& a : row) {
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
-    const int32_t shift = shifts[k];
     LineAtom atom = templates[a.run];
     if (a.split) atom.text = rows.TextOf(a);
     const ScreenFont* font = a.run < fonts.size() ? fonts[a.run] : nullptr;
-    const int32_t left = int32_t(std::lround(s * a.x)) + shift;
-    const int32_t right = int32_t(std::lround(s * (a.x + a.width))) + shift;
+    const int32_t left = int32_t(std::lround(s * a.x));
+    const int32_t right = int32_t(std::lround(s * (a.x + a.width)));
     atom.rectangle = {x + left, y, x + std::max(left, right), y + rowHeight};
     atom.styleSlot = runs[a.run].faceSlot;
     atom.pixelSize = float(s * runs[a.run].size);
@@ -240,15 +181,15 @@ void CBlockRenderer::AtomRowToLine(const AtomRows& rows, size_t r, const std::ve
       const std::span<const double> positions = rows.PositionsOf(a);
       atom.firstGlyph = uint32_t(line.glyphs.size());
       atom.glyphCount = a.glyphCount;
-      int32_t previous = x + int32_t(std::lround(s * positions[0])) + shift;
+      int32_t previous = x + int32_t(std::lround(s * positions[0]));
       atom.rectangle.left = previous;
       for (size_t i = 0; i < glyphs.size(); ++i) {
-        const int32_t next = x + int32_t(std::lround(s * positions[i + 1])) + shift;
+        const int32_t next = x + int32_t(std::lround(s * positions[i + 1]));
         const int32_t advance = std::clamp(next - previous, -32768, 32767);
         line.glyphs.push_back({glyphs[i], int16_t(advance), float((positions[i + 1] - positions[i]) * s)});
         previous = next;
       }
-      atom.floatStartX = float(x + s * positions[0] + shift);
+      atom.floatStartX = float(x + s * positions[0]);
       atom.fontHandle = font->handle;
     }
     line.atoms.push_back(std::move(atom));

@@ -120,11 +120,9 @@ void TextPainter::DrawAtBaseline(const ScreenFont& font, std::u16string_view tex
                                  uint32_t colour, double pixelSize) {
   if (text.empty() || !font.face) return;
   const double size = pixelSize > 0 ? pixelSize : double(std::max(1, std::abs(font.height)));
-  cairo_scaled_font_t* scaled = resources_.fonts->FontFor(*font.face, size);
-  if (!scaled) return;
   // Scratch buffers kept between calls: a repaint draws hundreds of words.
   thread_local std::vector<typeset::ShapedGlyph> shaped;
-  thread_local std::vector<cairo_glyph_t> glyphs;
+  thread_local std::vector<typeset::PageRaster::Glyph> glyphs;
   shaped.clear();
   font.face->Shape(text.data(), text.size(), shaped);
   const double scale = size / std::max(1, font.face->Metrics().unitsPerEm);
@@ -135,25 +133,21 @@ void TextPainter::DrawAtBaseline(const ScreenFont& font, std::u16string_view tex
     glyphs.push_back({g.glyph, x + (pen + g.offsetX) * scale, y - g.offsetY * scale});
     pen += g.advance;
   }
-  cairo_set_scaled_font(cr_, scaled);
   SetColour(cr_, colour);
-  cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+  resources_.fonts->ShowGlyphs(cr_, *font.face, size, glyphs);
 }
 
 void TextPainter::DrawGlyphs(const typeset::FontFace& face, double pixelSize, std::span<const AtomGlyph> glyphs,
                              bool wholePixels, double x, double y, uint32_t colour) {
-  cairo_scaled_font_t* scaled = resources_.fonts->FontFor(face, pixelSize);
-  if (!scaled || glyphs.empty()) return;
-  thread_local std::vector<cairo_glyph_t> placed;
+  thread_local std::vector<typeset::PageRaster::Glyph> placed;
   placed.resize(glyphs.size());
   double pen = x;
   for (size_t i = 0; i < glyphs.size(); ++i) {
     placed[i] = {glyphs[i].glyph, pen, y};
     pen += wholePixels ? double(glyphs[i].advance) : double(glyphs[i].floatAdvance);
   }
-  cairo_set_scaled_font(cr_, scaled);
   SetColour(cr_, colour);
-  cairo_show_glyphs(cr_, placed.data(), int(placed.size()));
+  resources_.fonts->ShowGlyphs(cr_, face, pixelSize, placed);
 }
 
 std::u16string TextPainter::FitWithEllipsis(const ScreenFont& font, std::u16string_view text, int32_t width) {

@@ -1,7 +1,8 @@
 // The rows of a card: the find and selection highlight with its extension
 // over blanks, the word index kept across rows that are not painted, the
 // diff marks of removed words, the typesetter's glyphs at their places, and
-// the novel's rows inside their column at every font size.
+// the novel's rows inside their column, its letters at their places and its
+// spaces wider than the gaps inside words, at every font size.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "document/ImportCommands.h"
 #include "model/HouseStyles.h"
 #include "platform/TextConvert.h"
+#include "typeset/preview/PageRaster.h"
 
 namespace blockview {
 namespace {
@@ -162,13 +164,12 @@ std::optional<std::vector<std::vector<double>>> ComposedPositionsOf(CBlockRender
   return std::nullopt;
 }
 
-// Cards show the typesetter's glyphs where it placed them: each glyph of a
-// word at the row's x + round(s × its position), the word moved only as a
-// whole, by whole pixels, where keeping the least spaces needs it. Compared
-// pixel by pixel with those glyphs drawn at exactly those places, for an
-// italic quotation (emphasis and a block quote, whose atoms are marked
-// italic over upright glyphs).
-TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThemWithinEachWord) {
+// Cards show the typesetter's glyphs where it placed them: each glyph at the
+// row's x + s × its position (to the quarter pixel it is drawn at).
+// Compared pixel by pixel with those glyphs drawn at exactly those places,
+// for an italic quotation (emphasis and a block quote, whose atoms are
+// marked italic over upright glyphs).
+TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThem) {
   BookData book = test::MakeBook(
       {{u"*\u201CThe road out,\u201D she answered. \u201CWe are the last of them, and we wear the grey.\u201D* He "
         u"answered, *\u201Cnot yet.\u201D*"},
@@ -183,37 +184,28 @@ TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThemWithinEachWord) {
   Canvas placed(1064, 400);
   cairo_set_source_rgb(placed.cr(), 1, 1, 1);  // the panel colour of the cards
   cairo_paint(placed.cr());
-  detail::TextPainter text(placed.cr(), *R().paintResources);
+  detail::SetColour(placed.cr(), test::ProbePalette()[10]);
   const double s = R().BodyPixelsPerPoint();
   const auto set = R().GetFontSet();
-  int words = 0;
+  int glyphCount = 0;
   for (const BlockLayout& layout : R().layouts) {
     for (const LayoutLine& row : layout.rows) {
       const auto pieces = ComposedPositionsOf(R(), row);
       ASSERT_TRUE(pieces) << platform::Utf16ToUtf8(test::RowText(row));
-      std::optional<int32_t> x0;  // the row's left: the first word is never moved
       size_t n = 0;
-      int32_t shift = 0;
-      for (size_t k = 0; k < row.atoms.size(); ++k) {
-        const LineAtom& atom = row.atoms[k];
+      for (const LineAtom& atom : row.atoms) {
         if (atom.glyphCount == 0) continue;
         const std::vector<double>& positions = (*pieces)[n++];
-        const auto place = [&](size_t i) { return int32_t(std::lround(s * positions[i])); };
-        if (!x0) x0 = atom.rectangle.left - place(0);
-        // A word starts after a blank; its pieces share its shift.
-        const bool startsWord = k == 0 || row.atoms[k - 1].kind == 2;
-        if (startsWord) {
-          shift = atom.rectangle.left - (*x0 + place(0));
-          ++words;
-        }
-        std::vector<AtomGlyph> glyphs(row.GlyphsOf(atom).begin(), row.GlyphsOf(atom).end());
-        for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].advance = int16_t(place(i + 1) - place(i));
         const ScreenFont* font = R().FindFontByHandle(atom.fontHandle);
         ASSERT_NE(font, nullptr) << "no font for the glyphs of " << platform::Utf16ToUtf8(atom.text);
         const double em = atom.pixelSize > 0 ? double(atom.pixelSize) : double(CBlockRenderer::GetFontHeight(font));
         const Rect& A = atom.rectangle;
-        text.DrawGlyphs(set->Face(atom.styleSlot), em, glyphs, true, *x0 + place(0) + shift,
-                        A.top + (A.Height() - font->TextHeight()) / 2 + font->ascent, test::ProbePalette()[10]);
+        const double baseline = A.top + (A.Height() - font->TextHeight()) / 2 + font->ascent;
+        std::vector<typeset::PageRaster::Glyph> glyphs;
+        for (size_t i = 0; i < atom.glyphCount; ++i)
+          glyphs.push_back({row.GlyphsOf(atom)[i].glyph, row.rectangle.left + s * positions[i], baseline});
+        R().paintResources->fonts->ShowGlyphs(placed.cr(), set->Face(atom.styleSlot), em, glyphs);
+        glyphCount += int(glyphs.size());
       }
       int differing = 0;
       const Rect& r = row.rectangle;
@@ -225,8 +217,20 @@ TEST_F(TextRowPaintTest, GlyphsSitWhereTheTypesetterPlacedThemWithinEachWord) {
       EXPECT_EQ(differing, 0) << platform::Utf16ToUtf8(test::RowText(row));
     }
   }
-  EXPECT_GT(words, 30);
+  EXPECT_GT(glyphCount, 150);
   cairo_surface_write_to_png(painted.surface(), QUILLFERN_ARTIFACTS_DIR "/block_card_glyph_places.png");
+}
+
+// A row of a laid-out block painted alone (without its card and the block's
+// other rows) with the strip of `cr` from y 0 showing content from `top`.
+void PaintRowAlone(CBlockRenderer& renderer, cairo_t* cr, const BlockLayout& layout, LayoutLine row, int32_t top) {
+  BlockLayout alone;
+  alone.blockId = layout.blockId;
+  alone.paragraphStyle = layout.paragraphStyle;
+  alone.rows.push_back(std::move(row));
+  renderer.scrollY = top;
+  renderer.DrawBlockRows(cr, alone, 0xFFFFFF);
+  renderer.scrollY = 0;
 }
 
 // Laid-out rows painted alone, each into a white strip (its band and half
@@ -251,10 +255,7 @@ class RowInk {
       return {};
     }
     for (int half = 0; half < 2; ++half) {
-      BlockLayout alone;
-      alone.blockId = layout.blockId;
-      alone.paragraphStyle = layout.paragraphStyle;
-      LayoutLine& kept = alone.rows.emplace_back(row);
+      LayoutLine kept = row;
       kept.atoms.clear();
       int word = 0;
       for (size_t k = 0; k < row.atoms.size(); ++k) {
@@ -270,9 +271,7 @@ class RowInk {
       cairo_clip(cr);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_paint(cr);
-      renderer.scrollY = row.rectangle.top - margin;
-      renderer.DrawBlockRows(cr, alone, 0xFFFFFF);
-      renderer.scrollY = 0;
+      PaintRowAlone(renderer, cr, layout, std::move(kept), row.rectangle.top - margin);
       cairo_restore(cr);
       cairo_surface_flush(halves_[half].surface());
     }
@@ -384,6 +383,208 @@ TEST_F(TextRowPaintTest, NovelRowsStayInTheirColumnAtEveryFontSize) {
   }
   EXPECT_GT(rowsChecked, 2000);
   EXPECT_GT(italicRows, 40);
+}
+
+// The glyphs of a laid-out row read back from the pixels. The row is painted
+// alone four times, keeping every fourth glyph and turning the others into
+// the blank space glyph (their places unchanged), so each glyph's ink stands
+// apart; beside it the same glyphs' outlines are filled at exactly the
+// places the typesetter shaped them at. Per glyph, painted and shaped: the
+// edges of its ink (the outermost columns whose coverage passes a
+// twentieth, to the part of a pixel covered) and the centre of its ink.
+class PaintedGlyphs {
+ public:
+  struct Ink {
+    double left = 0, right = 0, centre = 0;
+  };
+  struct Glyph {
+    int word = 0;  // the row's words are the atoms between blanks
+    bool inked = false;
+    Ink painted, shaped;
+  };
+
+  PaintedGlyphs(int32_t width, int32_t height) : painted_(width, height), shaped_(width, height) {}
+
+  // The row's glyphs in order; `positions` are the composed positions of
+  // the row's glyph atoms (points from the row's left). A word with an atom
+  // drawn from its text has no glyphs here: its ink is not told apart.
+  std::vector<Glyph> Read(CBlockRenderer& renderer, const BlockLayout& layout, const LayoutLine& row,
+                          const std::vector<std::vector<double>>& positions) {
+    const double s = renderer.BodyPixelsPerPoint();
+    const auto set = renderer.GetFontSet();
+    struct Place {
+      size_t atom, glyph;  // the glyph in row.glyphs
+      double pen;
+      typeset::GlyphBox box;
+      double scale;
+    };
+    std::vector<Glyph> glyphs;
+    std::vector<Place> places;
+    std::vector<bool> textOnly;
+    int word = 0;
+    size_t piece = 0;
+    for (size_t k = 0; k < row.atoms.size(); ++k) {
+      const LineAtom& atom = row.atoms[k];
+      if (atom.kind == 2) {
+        if (k > 0 && row.atoms[k - 1].kind != 2) ++word;
+        continue;
+      }
+      textOnly.resize(word + 1, false);
+      if (atom.glyphCount == 0) {
+        textOnly[word] = true;
+        continue;
+      }
+      const typeset::FontFace& face = set->Face(atom.styleSlot);
+      const std::vector<double>& P = positions[piece++];
+      for (size_t i = 0; i < atom.glyphCount; ++i) {
+        const uint16_t id = row.GlyphsOf(atom)[i].glyph;
+        glyphs.push_back({word, false, {}, {}});
+        places.push_back({k, atom.firstGlyph + i, row.rectangle.left + s * P[i], face.GlyphBounds(id),
+                          atom.pixelSize / face.Metrics().unitsPerEm});
+      }
+    }
+    const int32_t margin = row.rectangle.Height() / 2, top = row.rectangle.top - margin;
+    const int32_t height = std::min(row.rectangle.Height() + 2 * margin, painted_.Height());
+    for (size_t phase = 0; phase < 4; ++phase) {
+      LayoutLine kept = row;
+      kept.atoms.clear();
+      for (const LineAtom& atom : row.atoms)
+        if (atom.glyphCount > 0) kept.atoms.push_back(atom);
+      for (size_t j = 0; j < places.size(); ++j)
+        if (j % 4 != phase)
+          kept.glyphs[places[j].glyph].glyph = set->Face(row.atoms[places[j].atom].styleSlot).GlyphIndex(u' ');
+      for (test::Canvas* canvas : {&painted_, &shaped_}) {
+        cairo_set_source_rgb(canvas->cr(), 1, 1, 1);
+        cairo_paint(canvas->cr());
+      }
+      PaintRowAlone(renderer, painted_.cr(), layout, std::move(kept), top);
+      cairo_t* cr = shaped_.cr();
+      detail::SetColour(cr, test::ProbePalette()[10]);
+      for (size_t j = phase; j < places.size(); j += 4) {
+        const LineAtom& atom = row.atoms[places[j].atom];
+        const ScreenFont* font = renderer.FindFontByHandle(atom.fontHandle);
+        const Rect& A = atom.rectangle;
+        cairo_set_scaled_font(cr, raster_->FontFor(set->Face(atom.styleSlot), atom.pixelSize));
+        const cairo_glyph_t glyph{row.glyphs[places[j].glyph].glyph, places[j].pen,
+                                  double(A.top - top + (A.Height() - font->TextHeight()) / 2 + font->ascent)};
+        cairo_glyph_path(cr, &glyph, 1);
+        cairo_fill(cr);
+      }
+      for (size_t j = phase; j < places.size(); j += 4) {
+        const Place& place = places[j];
+        if (place.box.empty) continue;
+        const int32_t from = int32_t(std::floor(place.pen + place.box.xMin * place.scale)) - 3;
+        const int32_t to = int32_t(std::ceil(place.pen + place.box.xMax * place.scale)) + 3;
+        glyphs[j].inked = !textOnly[glyphs[j].word] && Measure(painted_, height, from, to, glyphs[j].painted) &&
+                          Measure(shaped_, height, from, to, glyphs[j].shaped);
+      }
+    }
+    return glyphs;
+  }
+
+ private:
+  // The ink from column `from` to column `to`, a column's coverage being
+  // the greatest by the text colour over the strip's rows; false for none.
+  static bool Measure(test::Canvas& canvas, int32_t height, int32_t from, int32_t to, Ink& ink) {
+    cairo_surface_flush(canvas.surface());
+    const unsigned char* data = cairo_image_surface_get_data(canvas.surface());
+    const int stride = cairo_image_surface_get_stride(canvas.surface());
+    const double full = 0xFF - (test::ProbePalette()[10] & 0xFF);
+    double sum = 0, moment = 0;
+    ink = {1e9, -1e9, 0};
+    for (int32_t x = std::max(0, from); x <= to && x < canvas.Width(); ++x) {
+      double cover = 0;
+      for (int32_t y = 0; y < height; ++y)
+        cover = std::max(cover, (0xFF - (*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFF)) / full);
+      sum += cover;
+      moment += cover * (x + 0.5);
+      if (cover < 0.05) continue;
+      ink.left = std::min(ink.left, x + 1 - cover);
+      ink.right = std::max(ink.right, x + cover);
+    }
+    ink.centre = sum > 0 ? moment / sum : 0;
+    return ink.left <= ink.right;
+  }
+
+  test::Canvas painted_, shaped_;
+  std::unique_ptr<typeset::PageRaster> raster_ = typeset::PageRaster::Create();
+};
+
+// The widest gap between two letters of a word, from their painted ink;
+// none for a word of one letter.
+double WidestLetterGap(const std::vector<PaintedGlyphs::Glyph>& glyphs, int word) {
+  double widest = -1e9;
+  const PaintedGlyphs::Glyph* previous = nullptr;
+  for (const auto& glyph : glyphs) {
+    if (glyph.word != word || !glyph.inked) continue;
+    if (previous) widest = std::max(widest, glyph.painted.left - previous->painted.right);
+    previous = &glyph;
+  }
+  return widest;
+}
+
+// The opening of the novel as Quick Import makes it (the Gutenberg header
+// with "THIS PROJECT GUTENBERG EBOOK PRIDE AND PREJUDICE" in capitals, the
+// title, the first chapter), in the editing view and in reading mode, at
+// every font size the pane offers, read back from the pixels: inside a word
+// every glyph sits within a pixel of its shaped place (its ink's centre
+// against that of its outline filled there, both taken from the word's
+// first glyph), and every space between two words is wider than the widest
+// gap between two letters of either word.
+TEST_F(TextRowPaintTest, NovelLettersKeepTheirPlacesAndSpacesStayWiderThanLetterGapsAtEveryFontSize) {
+  CBrindlecastDoc doc;
+  document::QuickImportFiles(doc, {std::string(QUILLFERN_TEST_DATA_DIR) + "/pride-and-prejudice.txt"}, nullptr);
+  ASSERT_GT(doc.book.blocks.size(), 6u);
+  doc.book.blocks.resize(6);
+  PaintedGlyphs reader(1064, 200);
+  int glyphsChecked = 0, spacesChecked = 0, capitalRows = 0;
+  for (const bool reading : {false, true}) {
+    int32_t previousPixels = 0;
+    for (int32_t points = 8; points <= 28; ++points) {
+      // A fresh renderer: the composed rows it keeps are this size's only.
+      Attach(doc.book);
+      R().SetTheme(1, test::ProbePalette());
+      R().readingMode = reading;
+      R().fontPointSize = points;
+      R().UpdateFontsFromBook();
+      // Reading mode stops growing once a page line fills the view.
+      if (R().BodyFontPixels() == previousPixels) continue;
+      previousPixels = R().BodyFontPixels();
+      SCOPED_TRACE(testing::Message() << (reading ? "reading mode, " : "editing view, ") << points << " pt");
+      R().Reflow();
+      for (const BlockLayout& layout : R().layouts)
+        for (const LayoutLine& row : layout.rows) {
+          if (row.atoms.empty() || row.tableRow || row.rule || row.pageBreakRow) continue;
+          const std::string text = platform::Utf16ToUtf8(test::RowText(row));
+          const auto positions = ComposedPositionsOf(R(), row);
+          ASSERT_TRUE(positions) << text;
+          const std::vector<PaintedGlyphs::Glyph> glyphs = reader.Read(R(), layout, row, *positions);
+          capitalRows += text.find("PROJECT GUTENBERG") != std::string::npos;
+          for (size_t j = 0; j < glyphs.size(); ++j) {
+            if (!glyphs[j].inked) continue;
+            const auto first = std::find_if(glyphs.begin(), glyphs.end(), [&](const PaintedGlyphs::Glyph& g) {
+              return g.word == glyphs[j].word && g.inked;
+            });
+            const auto offset = [](const PaintedGlyphs::Glyph& g) { return g.painted.centre - g.shaped.centre; };
+            EXPECT_LE(std::abs(offset(glyphs[j]) - offset(*first)), 1.0)
+                << "glyph " << j << " of word " << glyphs[j].word << " in \"" << text << "\"";
+            ++glyphsChecked;
+          }
+          for (size_t j = 0; j + 1 < glyphs.size(); ++j) {
+            const auto& before = glyphs[j];
+            const auto& after = glyphs[j + 1];
+            if (after.word != before.word + 1 || !before.inked || !after.inked) continue;
+            const double space = after.painted.left - before.painted.right;
+            const double widest = std::max(WidestLetterGap(glyphs, before.word), WidestLetterGap(glyphs, after.word));
+            EXPECT_GT(space, widest) << "space after word " << before.word << " in \"" << text << "\"";
+            ++spacesChecked;
+          }
+        }
+    }
+  }
+  EXPECT_GT(glyphsChecked, 50000);
+  EXPECT_GT(spacesChecked, 10000);
+  EXPECT_GT(capitalRows, 30);
 }
 
 }  // namespace

@@ -113,6 +113,48 @@ TEST(PageRaster, KeepsFacesAndPicturesOfTheLastSeventeenRenders) {
   EXPECT_EQ(raster->FaceCount(), 1u);
 }
 
+// Glyphs land where they are placed to a quarter of a pixel, also under a
+// context moved by a part of a pixel (Cairo alone moves every glyph to the
+// nearest whole pixel); each glyph image is made once per quarter.
+TEST(PageRaster, ShowGlyphsPlacesGlyphsToAQuarterPixel) {
+  const FontFace& face = *test::SerifFontSet()->slots[kBodyRegular];
+  const uint16_t stem = face.GlyphIndex(u'l');
+  auto raster = PageRaster::Create();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+  cairo_t* cr = cairo_create(surface);
+  // The centre of the ink along the row, weighted by coverage.
+  const auto inkCentre = [&] {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    double sum = 0, moment = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const double cover = (255 - (data[y * cairo_image_surface_get_stride(surface) + x * 4] & 0xFF)) / 255.0;
+        sum += cover;
+        moment += cover * (x + 0.5);
+      }
+    return moment / sum;
+  };
+  for (const double moved : {0.0, 0.375}) {
+    SCOPED_TRACE(testing::Message() << "context moved by " << moved);
+    double first = 0;
+    for (int quarters = 0; quarters <= 8; ++quarters) {
+      cairo_identity_matrix(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_translate(cr, moved, 0);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      const PageRaster::Glyph glyph{stem, 15 + quarters * 0.25, 20};
+      raster->ShowGlyphs(cr, face, 13, {&glyph, 1});
+      if (quarters == 0) first = inkCentre();
+      else EXPECT_NEAR(inkCentre() - first, quarters * 0.25, 0.05) << quarters << " quarters";
+    }
+  }
+  EXPECT_EQ(raster->GlyphImageCount(), 4u);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 TEST(PageRaster, WritePageImage) {
   const testing_support::TempFolder scratch("quillfern-page-raster");
   const fs::path folder = scratch.Path();

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <mutex>
 #include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ImageCodec.h"
 #include "typeset/Sfnt.h"
@@ -36,7 +38,65 @@ std::mutex& LibraryMutex() {
 
 const cairo_user_data_key_t kFaceKey{};
 
+// Glyphs land on quarter pixels across: within an eighth of a pixel of
+// their places.
+constexpr int kPhases = 4;
+// Glyph images kept at most, some 8 MB at text sizes; past it they are
+// all dropped and made again as needed.
+constexpr size_t kGlyphImageLimit = 8192;
+
+// A glyph's coverage with its pen a whole pixel plus a phase right of the
+// image's origin shifted by (left, top); no mask for a glyph without ink.
+struct GlyphImage {
+  cairo_surface_t* mask = nullptr;
+  int32_t left = 0, top = 0;
+};
+
+GlyphImage MakeGlyphImage(cairo_scaled_font_t* font, uint16_t index, double phase) {
+  cairo_glyph_t glyph{index, 0, 0};
+  cairo_text_extents_t ink;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
+  if (!(ink.width > 0) || !(ink.height > 0)) return {};
+  // A pixel to spare on each side for the antialiased edge.
+  const int32_t left = int32_t(std::floor(ink.x_bearing + phase)) - 1, top = int32_t(std::floor(ink.y_bearing)) - 1;
+  const int32_t right = int32_t(std::ceil(ink.x_bearing + ink.width + phase)) + 1;
+  const int32_t bottom = int32_t(std::ceil(ink.y_bearing + ink.height)) + 1;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_scaled_font(cr, font);
+  glyph = {index, phase - left, -double(top)};
+  cairo_glyph_path(cr, &glyph, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return {};
+  }
+  return {mask, left, top};
+}
+
 }  // namespace
+
+// A Cairo font of a face at one size and the glyph images ShowGlyphs made
+// with it, by glyph index times kPhases plus phase.
+struct PageRaster::SizedFont {
+  explicit SizedFont(cairo_scaled_font_t* made) : font(made) {}
+  ~SizedFont() {
+    DropImages();
+    cairo_scaled_font_destroy(font);
+  }
+  SizedFont(const SizedFont&) = delete;
+  SizedFont& operator=(const SizedFont&) = delete;
+
+  void DropImages() {
+    for (auto& [key, image] : images)
+      if (image.mask) cairo_surface_destroy(image.mask);
+    images.clear();
+  }
+
+  cairo_scaled_font_t* font;
+  std::unordered_map<uint32_t, GlyphImage> images;
+};
 
 struct PageRaster::RasterFace {
   FontBytes bytes;
@@ -44,10 +104,16 @@ struct PageRaster::RasterFace {
   cairo_font_face_t* fontFace = nullptr;
   bool loaded = false;
   uint64_t lastUsed = 0;
-  std::map<long, cairo_scaled_font_t*> sizes;
+  std::map<long, SizedFont> sizes;
+
+  size_t ImageCount() const {
+    size_t count = 0;
+    for (const auto& [key, sized] : sizes) count += sized.images.size();
+    return count;
+  }
 
   ~RasterFace() {
-    for (auto& [key, font] : sizes) cairo_scaled_font_destroy(font);
+    sizes.clear();
     // The FreeType face is released with the Cairo face (its user data).
     if (fontFace) cairo_font_face_destroy(fontFace);
     else if (ftFace) {
@@ -66,6 +132,11 @@ PageRaster::~PageRaster() {
 }
 
 cairo_scaled_font_t* PageRaster::FontFor(const FontFace& face, double pixelSize) {
+  SizedFont* sized = SizedFontFor(face, pixelSize);
+  return sized ? sized->font : nullptr;
+}
+
+PageRaster::SizedFont* PageRaster::SizedFontFor(const FontFace& face, double pixelSize) {
   std::unique_ptr<RasterFace>& entry = faces_[face.Id()];
   if (!entry) {
     entry = std::make_unique<RasterFace>();
@@ -96,7 +167,7 @@ cairo_scaled_font_t* PageRaster::FontFor(const FontFace& face, double pixelSize)
   entry->lastUsed = renderCount_;
   if (!entry->loaded || !(pixelSize > 0) || !std::isfinite(pixelSize)) return nullptr;
   const long key = std::lround(pixelSize * 64);
-  if (const auto found = entry->sizes.find(key); found != entry->sizes.end()) return found->second;
+  if (const auto found = entry->sizes.find(key); found != entry->sizes.end()) return &found->second;
   cairo_matrix_t fontMatrix, identity;
   cairo_matrix_init_scale(&fontMatrix, pixelSize, pixelSize);
   cairo_matrix_init_identity(&identity);
@@ -107,8 +178,43 @@ cairo_scaled_font_t* PageRaster::FontFor(const FontFace& face, double pixelSize)
     cairo_scaled_font_destroy(font);
     return nullptr;
   }
-  entry->sizes.emplace(key, font);
-  return font;
+  return &entry->sizes.try_emplace(key, font).first->second;
+}
+
+void PageRaster::ShowGlyphs(cairo_t* cr, const FontFace& face, double pixelSize, std::span<const Glyph> glyphs) {
+  SizedFont* sized = SizedFontFor(face, pixelSize);
+  if (!sized || glyphs.empty()) return;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (ctm.xx != 1 || ctm.yy != 1 || ctm.xy != 0 || ctm.yx != 0) {
+    std::vector<cairo_glyph_t> placed;
+    placed.reserve(glyphs.size());
+    for (const Glyph& glyph : glyphs) placed.push_back({glyph.index, glyph.x, glyph.y});
+    cairo_set_scaled_font(cr, sized->font);
+    cairo_show_glyphs(cr, placed.data(), int(placed.size()));
+    return;
+  }
+  if (glyphImageCount_ + glyphs.size() > kGlyphImageLimit) {
+    for (auto& [id, entry] : faces_)
+      for (auto& [key, font] : entry->sizes) font.DropImages();
+    glyphImageCount_ = 0;
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  for (const Glyph& glyph : glyphs) {
+    const double quarters = std::floor((glyph.x + ctm.x0) * kPhases + 0.5);
+    const int phase = int(quarters - kPhases * std::floor(quarters / kPhases));
+    const auto [at, added] = sized->images.try_emplace(uint32_t(glyph.index) * kPhases + uint32_t(phase));
+    if (added) {
+      at->second = MakeGlyphImage(sized->font, glyph.index, double(phase) / kPhases);
+      ++glyphImageCount_;
+    }
+    const GlyphImage& image = at->second;
+    if (!image.mask) continue;
+    const double x = (quarters - phase) / kPhases, y = std::floor(glyph.y + ctm.y0 + 0.5);
+    cairo_mask_surface(cr, image.mask, x + image.left, y + image.top);
+  }
+  cairo_restore(cr);
 }
 
 const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
@@ -134,8 +240,14 @@ const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
 }
 
 void PageRaster::Trim() {
-  for (auto it = faces_.begin(); it != faces_.end();)
-    it = renderCount_ - it->second->lastUsed > 16 ? faces_.erase(it) : std::next(it);
+  for (auto it = faces_.begin(); it != faces_.end();) {
+    if (renderCount_ - it->second->lastUsed > 16) {
+      glyphImageCount_ -= it->second->ImageCount();
+      it = faces_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = images_.begin(); it != images_.end();) {
     if (renderCount_ - it->second.lastUsed > 16) {
       if (it->second.surface) cairo_surface_destroy(it->second.surface);
@@ -180,12 +292,9 @@ bool PageRaster::RenderPage(const BookPdfWriter& writer, size_t pageIndex, doubl
     if (const auto* run = std::get_if<TextRunOp>(&op)) {
       for (const PlacedGlyph& glyph : run->glyphs) {
         if (glyph.fontIndex >= writer.fonts.size() || !writer.fonts[glyph.fontIndex].face) continue;
-        cairo_scaled_font_t* font = FontFor(*writer.fonts[glyph.fontIndex].face, s * glyph.fontSize);
-        if (!font) continue;
-        cairo_set_scaled_font(cr, font);
-        const cairo_glyph_t one{glyph.glyph, (glyph.x + glyph.offsetX) * s,
-                                (pageHeight - (run->baselineY + glyph.offsetY)) * s};
-        cairo_show_glyphs(cr, &one, 1);
+        const Glyph one{glyph.glyph, (glyph.x + glyph.offsetX) * s,
+                        (pageHeight - (run->baselineY + glyph.offsetY)) * s};
+        ShowGlyphs(cr, *writer.fonts[glyph.fontIndex].face, s * glyph.fontSize, {&one, 1});
       }
     } else if (const auto* rule = std::get_if<RuleOp>(&op)) {
       cairo_set_line_width(cr, std::max(1.0, s * rule->lineWidth));

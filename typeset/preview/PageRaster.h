@@ -1,18 +1,21 @@
 // Drawing finished composer pages into RGB images for the publish preview and
-// the printed editor's copy, with Cairo; font faces and decoded pictures are
-// kept between pages and dropped when no recent render used them.
+// the printed editor's copy, with Cairo, glyphs placed to a quarter pixel;
+// font faces, glyph images and decoded pictures are kept between pages and
+// dropped when no recent render used them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "typeset/pages/BookPdfWriter.h"
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -49,6 +52,19 @@ class PageRaster {
   // The Cairo font of a face at a pixel size, or none (no font-file bytes,
   // unreadable bytes). Sizes closer than 1/64 pixel share one font.
   cairo_scaled_font_t* FontFor(const FontFace& face, double pixelSize);
+  // One glyph of a face: its index and its pen position on the baseline, in
+  // the context's user space.
+  struct Glyph {
+    uint16_t index = 0;
+    double x = 0, y = 0;
+  };
+  // Draws the glyphs of a face at a pixel size with the context's source,
+  // each at its pen position to a quarter of a device pixel across and to
+  // the pixel down (Cairo itself moves every glyph to the nearest whole
+  // pixel, which at small sizes opens gaps inside words and closes spaces
+  // between them). Nothing for a face FontFor has no font of. Under a
+  // context that scales or turns, Cairo places the glyphs itself.
+  void ShowGlyphs(cairo_t* cr, const FontFace& face, double pixelSize, std::span<const Glyph> glyphs);
   // The decoded picture of encoded bytes; failed decodes are kept too.
   const RasterImage& ImageFor(const std::string& bytes);
   // Drops faces and pictures not used in the last 17 renders.
@@ -57,12 +73,17 @@ class PageRaster {
   uint64_t RenderCount() const { return renderCount_; }
   size_t FaceCount() const { return faces_.size(); }
   size_t ImageCount() const { return images_.size(); }
+  // Glyph images kept for ShowGlyphs, one per glyph, size and quarter pixel.
+  size_t GlyphImageCount() const { return glyphImageCount_; }
 
  private:
+  struct SizedFont;
   PageRaster() = default;
+  SizedFont* SizedFontFor(const FontFace& face, double pixelSize);
   std::map<uint64_t, std::unique_ptr<RasterFace>> faces_;
   std::map<std::pair<uint64_t, uint64_t>, RasterImage> images_;
   uint64_t renderCount_ = 0;
+  size_t glyphImageCount_ = 0;
 };
 
 // Writes the image as a PNG file; false on any failure.
