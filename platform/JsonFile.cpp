@@ -37,29 +37,37 @@ bool SameNumber(const JsonValue& a, const JsonValue& b) {
   return aNegative ? a.get<std::int64_t>() == b.get<std::int64_t>() : a.get<std::uint64_t>() == b.get<std::uint64_t>();
 }
 
-// Depth is bounded by the limits every parsed text keeps within.
-std::optional<JsonValue::json_pointer> LeftOut(const JsonValue& file, const JsonValue& written,
-                                               const JsonValue::json_pointer& at) {
+// Whether `file` holds something `written` leaves out; `place` then gets
+// the tokens of where, innermost first, so that no place is built for the
+// members that hold nothing more. Depth is bounded by the limits every
+// parsed text keeps within.
+bool LeftOut(const JsonValue& file, const JsonValue& written, std::vector<std::string>& place) {
   const JsonKind kind = KindOf(file);
-  if (kind == JsonKind::kNull) return std::nullopt;
-  if (kind != KindOf(written)) return at;
-  if (kind == JsonKind::kNumber) return SameNumber(file, written) ? std::nullopt : std::optional(at);
-  if (kind == JsonKind::kBoolean || kind == JsonKind::kString) {
-    return file == written ? std::nullopt : std::optional(at);
-  }
+  if (kind == JsonKind::kNull) return false;
+  if (kind != KindOf(written)) return true;
+  if (kind == JsonKind::kNumber) return !SameNumber(file, written);
+  if (kind == JsonKind::kBoolean || kind == JsonKind::kString) return file != written;
   if (kind == JsonKind::kObject) {
-    for (const auto& [key, value] : file.items()) {
-      const auto kept = written.find(key);
-      if (kept == written.end()) return at / key;
-      if (auto inside = LeftOut(value, *kept, at / key)) return inside;
+    // Both objects hold their members sorted by name, so one pass over each
+    // pairs them, however long the names.
+    const JsonValue::object_t& kept = written.get_ref<const JsonValue::object_t&>();
+    auto other = kept.begin();
+    for (const auto& [key, value] : file.get_ref<const JsonValue::object_t&>()) {
+      while (other != kept.end() && other->first < key) ++other;
+      if (other == kept.end() || other->first != key || LeftOut(value, other->second, place)) {
+        place.push_back(key);
+        return true;
+      }
     }
   } else if (kind == JsonKind::kArray) {
     for (std::size_t i = 0; i < file.size(); ++i) {
-      if (i >= written.size()) return at / i;
-      if (auto inside = LeftOut(file[i], written[i], at / i)) return inside;
+      if (i >= written.size() || LeftOut(file[i], written[i], place)) {
+        place.push_back(std::to_string(i));
+        return true;
+      }
     }
   }
-  return std::nullopt;
+  return false;
 }
 
 // Builds the parsed value from the parser's events as the library's own
@@ -381,9 +389,11 @@ std::optional<JsonOverLimits> FindJsonOverLimits(std::string_view text) {
 }
 
 std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValue& written) {
-  const auto at = LeftOut(file, written, JsonValue::json_pointer());
-  if (!at) return std::nullopt;
-  return at->to_string();
+  std::vector<std::string> place;
+  if (!LeftOut(file, written, place)) return std::nullopt;
+  JsonValue::json_pointer at;
+  for (auto token = place.rbegin(); token != place.rend(); ++token) at.push_back(std::move(*token));
+  return at.to_string();
 }
 
 std::optional<std::int64_t> JsonWholeNumber(const JsonValue& value) {
