@@ -54,7 +54,9 @@ std::vector<std::string> QuillfernFuzzSeeds() {
           "\xEF\xBB\xBF{\"k\":{\"k\":{\"k\":{}}},\"l\":{\"k\":0}}", R"({"":0,"":1})", "[1,2"};
 }
 
-std::vector<std::string> QuillfernFuzzPieces() { return {"{", "}", "[", "]", ",", ":", "\"a\"", "\"\\u0061\"", "\"\\/\""}; }
+std::vector<std::string> QuillfernFuzzPieces() {
+  return {"{", "}", "[", "]", ",", ":", "\"a\"", "\"\\u0061\"", "\"\\/\""};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz_support::TempFile file("file.json");
@@ -64,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::optional<JsonValue> handed;
   std::vector<std::string> logged;
-  const platform::LogSink previous = platform::SetLogSink([&logged](std::string_view line) { logged.emplace_back(line); });
-  const bool checked = platform::KeepJsonFileBeforeWriting(file.Write(bytes), "the file", [&handed](const JsonValue& value) {
-    handed = value;
-    return std::optional(value);
-  });
+  const platform::LogSink previous =
+      platform::SetLogSink([&logged](std::string_view line) { logged.emplace_back(line); });
+  const bool checked =
+      platform::KeepJsonFileBeforeWriting(file.Write(bytes), "the file", [&handed](const JsonValue& value) {
+        handed = value;
+        return std::optional(value);
+      });
   platform::SetLogSink(previous);
   platform::TakeKeptFileNotices();
   // Each input is kept under the first name again.
@@ -79,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!checked || handed.has_value() != parsed.has_value()) std::abort();
   if (!parsed) {
     if (!Says(logged, "could not be read")) std::abort();
-  } else if (handed->dump() != parsed->dump() || (repeats ? !Says(logged, "is written more than once") : !logged.empty())) {
+  } else if (handed->dump() != parsed->dump() ||
+             (repeats ? !Says(logged, "is written more than once") : !logged.empty())) {
     std::abort();
   }
   return 0;

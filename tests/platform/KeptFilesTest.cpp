@@ -150,7 +150,8 @@ TEST(KeptFilesTest, WhatAWriteBackLeavesOut) {
       {R"({"limit": 3})", R"({"limit": 3.0})", std::nullopt},
       {R"({"text": null})", R"({"text": "default"})", std::nullopt},                     // a null holds nothing
       // Members written back around the file's own.
-      {R"({"b": 1, "d": {"y": 2}})", R"({"a": 0, "b": 1, "c": 0, "d": {"x": 0, "y": 2, "z": 0}, "e": 0})", std::nullopt},
+      {R"({"b": 1, "d": {"y": 2}})", R"({"a": 0, "b": 1, "c": 0, "d": {"x": 0, "y": 2, "z": 0}, "e": 0})",
+       std::nullopt},
       {R"({"b": 1, "c": 2, "e": 3})", R"({"a": 0, "b": 1, "d": 2, "e": 3})", "/c"},
       {R"({"b": 1, "z": 2})", R"({"a": 0, "b": 1})", "/z"},
       // Values a reader mends are written back otherwise.
