@@ -3,22 +3,30 @@
 // what the reader would not write back), on the shapes within the files'
 // limits that cost it most, beside a plain parse of the same text. All of
 // the file's value is written back, so the check walks all of it. Each
-// benchmark reports both processor times (the least of its runs, each run
-// in a process of its own) and their ratio; goal: a ratio under 2.
+// benchmark reports both processor times (the least of its runs) and their
+// ratio; goal: a ratio under 2.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/ProcessCost.h"
 #include "platform/JsonFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
+
+double CpuSeconds(const std::function<void()>& work) {
+  const double start = bench::ProcessCpuSeconds();
+  work();
+  return bench::ProcessCpuSeconds() - start;
+}
 
 // A name of `length` bytes that ends in `number`, so that names differ only
 // at their ends.
@@ -69,27 +77,28 @@ void BM_JsonKeepCheck(benchmark::State& state) {
   const testing_support::TempFolder folder("quillfern-json-bench");
   const std::string text = JsonShape(state.range(0));
   const std::filesystem::path file = folder.Write("file.json", text);
-  // The write-back hands over an equal value parsed beforehand, so that the
-  // check's cost holds no copy of the file's value.
-  std::optional<platform::JsonValue> prepared;
+  // The write-back hands over an equal value made beforehand, so that the
+  // check's time holds no copy of the file's value.
+  std::vector<platform::JsonValue> prepared;
   const platform::JsonWriteBack handOver = [&prepared](const platform::JsonValue&) {
-    return std::exchange(prepared, std::nullopt);
+    std::optional<platform::JsonValue> written = std::move(prepared.back());
+    prepared.pop_back();
+    return written;
   };
+  const auto check = [&] {
+    if (!platform::KeepJsonFileBeforeWriting(file, "the file", handOver)) state.SkipWithError("the check failed");
+  };
+  const auto plain = [&] { benchmark::DoNotOptimize(platform::JsonValue::parse(text).size()); };
   double keep = std::numeric_limits<double>::max();
   double parse = std::numeric_limits<double>::max();
   for (auto _ : state) {
-    // Each in a process of its own, so that neither meets the other's heap.
-    const bench::Cost checked =
-        bench::CostInChild([&] { prepared = platform::JsonValue::parse(text); },
-                           [&] { return platform::KeepJsonFileBeforeWriting(file, "the file", handOver) ? 0L : -1L; });
-    const bench::Cost parsed =
-        bench::CostInChild(nullptr, [&] { return static_cast<long>(platform::JsonValue::parse(text).size()); });
-    if (!checked.ok || !parsed.ok) {
-      state.SkipWithError("the check failed");
-      return;
-    }
-    keep = std::min(keep, checked.cpuSeconds);
-    parse = std::min(parse, parsed.cpuSeconds);
+    // Each is timed right after the same work, on the heap that work left,
+    // so that neither pays for growing the heap while the other need not.
+    plain();
+    parse = std::min(parse, CpuSeconds(plain));
+    prepared.assign(2, platform::JsonValue::parse(text));
+    check();
+    keep = std::min(keep, CpuSeconds(check));
   }
   // A file that could not be read, or held a repeat, would have been kept.
   if (std::distance(std::filesystem::directory_iterator(folder.Path()), {}) != 1) {
