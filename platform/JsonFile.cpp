@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/KeptFiles.h"
@@ -37,81 +37,138 @@ bool SameNumber(const JsonValue& a, const JsonValue& b) {
   return aNegative ? a.get<std::int64_t>() == b.get<std::int64_t>() : a.get<std::uint64_t>() == b.get<std::uint64_t>();
 }
 
-// Depth is bounded by the limits every parsed text keeps within.
-std::optional<JsonValue::json_pointer> LeftOut(const JsonValue& file, const JsonValue& written,
-                                               const JsonValue::json_pointer& at) {
+// Whether `file` holds something `written` leaves out; `place` then gets
+// the tokens of where, innermost first, so that no place is built for the
+// members that hold nothing more. Depth is bounded by the limits every
+// parsed text keeps within.
+bool LeftOut(const JsonValue& file, const JsonValue& written, std::vector<std::string>& place) {
   const JsonKind kind = KindOf(file);
-  if (kind == JsonKind::kNull) return std::nullopt;
-  if (kind != KindOf(written)) return at;
-  if (kind == JsonKind::kNumber) return SameNumber(file, written) ? std::nullopt : std::optional(at);
-  if (kind == JsonKind::kBoolean || kind == JsonKind::kString) {
-    return file == written ? std::nullopt : std::optional(at);
-  }
+  if (kind == JsonKind::kNull) return false;
+  if (kind != KindOf(written)) return true;
+  if (kind == JsonKind::kNumber) return !SameNumber(file, written);
+  if (kind == JsonKind::kBoolean || kind == JsonKind::kString) return file != written;
   if (kind == JsonKind::kObject) {
-    for (const auto& [key, value] : file.items()) {
-      const auto kept = written.find(key);
-      if (kept == written.end()) return at / key;
-      if (auto inside = LeftOut(value, *kept, at / key)) return inside;
+    // Both objects hold their members sorted by name, so one pass over each
+    // pairs them, however long the names.
+    const JsonValue::object_t& kept = written.get_ref<const JsonValue::object_t&>();
+    auto other = kept.begin();
+    for (const auto& [key, value] : file.get_ref<const JsonValue::object_t&>()) {
+      while (other != kept.end() && other->first < key) ++other;
+      if (other == kept.end() || other->first != key || LeftOut(value, other->second, place)) {
+        place.push_back(key);
+        return true;
+      }
     }
   } else if (kind == JsonKind::kArray) {
     for (std::size_t i = 0; i < file.size(); ++i) {
-      if (i >= written.size()) return at / i;
-      if (auto inside = LeftOut(file[i], written[i], at / i)) return inside;
+      if (i >= written.size() || LeftOut(file[i], written[i], place)) {
+        place.push_back(std::to_string(i));
+        return true;
+      }
     }
   }
-  return std::nullopt;
+  return false;
 }
 
-// Follows the parser through a text and notes the first member name that an
-// object repeats, as a JSON Pointer: the parsed value keeps only the last
-// member of a name, so the earlier ones would be lost. (A name repeated with
-// the same value is noted too; keeping that file loses nothing either.)
-class RepeatedNameFinder {
+// Builds the parsed value from the parser's events as the library's own
+// parse does (of a name named twice, the last member stays), and notes the
+// first member name that an object repeats, as a JSON Pointer: the earlier
+// members of that name would be lost. Storing a member in its object's map
+// finds a repeat in the same step, so the check costs the parse nothing.
+// (A name repeated with the same value is noted too; keeping that file
+// loses nothing either.) The limits the text keeps within bound the depth.
+class RepeatedNameParser {
  public:
-  bool operator()(int /*depth*/, JsonValue::parse_event_t event, const JsonValue& parsed) {
-    using Event = JsonValue::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start: levels_.emplace_back().object = event == Event::object_start; break;
-      case Event::key: {
-        Level& object = levels_.back();
-        object.name = parsed.get<std::string>();
-        if (!found_ && !object.names.insert(object.name).second) found_ = Place().to_string();
-        break;
-      }
-      case Event::object_end:
-      case Event::array_end:
-        levels_.pop_back();
-        ElementDone();
-        break;
-      case Event::value: ElementDone(); break;
-    }
+  explicit RepeatedNameParser(JsonValue& root) : root_(root) {}
+
+  bool null() { return Add(nullptr); }
+  bool boolean(bool value) { return Add(value); }
+  bool number_integer(JsonValue::number_integer_t value) { return Add(value); }
+  bool number_unsigned(JsonValue::number_unsigned_t value) { return Add(value); }
+  bool number_float(JsonValue::number_float_t value, const JsonValue::string_t& /*text*/) { return Add(value); }
+  bool string(JsonValue::string_t& value) { return Add(std::move(value)); }
+  bool binary(JsonValue::binary_t& value) { return Add(std::move(value)); }
+  bool start_object(std::size_t /*size*/) { return Open(JsonValue::value_t::object); }
+  bool start_array(std::size_t /*size*/) { return Open(JsonValue::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(JsonValue::string_t& name) {
+    Level& object = open_.back();
+    const auto [member, added] = object.value->get_ref<JsonValue::object_t&>().try_emplace(name);
+    object.name = &member->first;
+    member_ = &member->second;
+    if (!added && !found_) found_ = Place();
     return true;
+  }
+
+  template <class Failure>
+  bool parse_error(std::size_t /*at*/, const std::string& /*token*/, const Failure& failure) {
+    throw failure;
   }
 
   const std::optional<std::string>& Found() const { return found_; }
 
  private:
   struct Level {
-    bool object = false;
-    std::set<std::string> names;  // of an object, so far
-    std::string name;             // of an object's member being read
-    std::size_t index = 0;        // of an array's element being read
+    JsonValue* value = nullptr;         // an array or object being read
+    const std::string* name = nullptr;  // of an object's member being read
   };
 
-  void ElementDone() {
-    if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
+  // Stores `value` where the text puts it; what it points at stays put
+  // while the value is open, since nothing is added to its parent meanwhile.
+  template <typename Value>
+  JsonValue* Store(Value&& value) {
+    if (open_.empty()) {
+      root_ = JsonValue(std::forward<Value>(value));
+      return &root_;
+    }
+    JsonValue& parent = *open_.back().value;
+    if (parent.is_array()) {
+      auto& elements = parent.get_ref<JsonValue::array_t&>();
+      elements.emplace_back(std::forward<Value>(value));
+      return &elements.back();
+    }
+    *member_ = JsonValue(std::forward<Value>(value));
+    return member_;
   }
 
-  JsonValue::json_pointer Place() const {
+  template <typename Value>
+  bool Add(Value&& value) {
+    Store(std::forward<Value>(value));
+    return true;
+  }
+
+  bool Open(JsonValue::value_t kind) {
+    open_.push_back({Store(kind)});
+    return true;
+  }
+
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  // Where the member just named is: the open arrays' last elements and the
+  // open objects' members being read.
+  std::string Place() const {
     JsonValue::json_pointer at;
-    for (const Level& level : levels_) at = level.object ? at / level.name : at / level.index;
-    return at;
+    for (const Level& level : open_) at = level.value->is_object() ? at / *level.name : at / (level.value->size() - 1);
+    return at.to_string();
   }
 
-  std::vector<Level> levels_;
+  JsonValue& root_;
+  std::vector<Level> open_;
+  JsonValue* member_ = nullptr;  // where the value of the member just named goes
   std::optional<std::string> found_;
 };
+
+// Throws the parser's error for a text past the limits every text keeps within.
+void ThrowWhenOverLimits(std::string_view text) {
+  if (const auto over = FindJsonOverLimits(text)) {
+    throw JsonValue::parse_error::create(101, over->at + 1, "the JSON text " + over->reason, nullptr);
+  }
+}
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
 std::string ParseFailure(const std::exception& failure) {
@@ -332,9 +389,11 @@ std::optional<JsonOverLimits> FindJsonOverLimits(std::string_view text) {
 }
 
 std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValue& written) {
-  const auto at = LeftOut(file, written, JsonValue::json_pointer());
-  if (!at) return std::nullopt;
-  return at->to_string();
+  std::vector<std::string> place;
+  if (!LeftOut(file, written, place)) return std::nullopt;
+  JsonValue::json_pointer at;
+  for (auto token = place.rbegin(); token != place.rend(); ++token) at.push_back(std::move(*token));
+  return at.to_string();
 }
 
 std::optional<std::int64_t> JsonWholeNumber(const JsonValue& value) {
@@ -364,13 +423,11 @@ bool KeepJsonFileBeforeWriting(const std::filesystem::path& path, std::string_vi
     return KeepFileBeside(path, KeepReason::kUnreadable, what, failure.what(), error);
   }
   JsonValue file;
-  RepeatedNameFinder repeated;
+  RepeatedNameParser repeated(file);
   try {
-    // The parser copies its callback: the finder is reached by reference.
-    file = ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                         [&repeated](int depth, JsonValue::parse_event_t event, JsonValue& parsed) {
-                           return repeated(depth, event, parsed);
-                         });
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ThrowWhenOverLimits(text);
+    JsonValue::sax_parse(text, &repeated, JsonValue::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false);
   } catch (const std::exception& failure) {
     return KeepFileBeside(path, KeepReason::kUnreadable, what, ParseFailure(failure), error);
   }
@@ -389,9 +446,7 @@ bool KeepJsonFileBeforeWriting(const std::filesystem::path& path, std::string_vi
 }
 
 JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback) {
-  if (const auto over = FindJsonOverLimits(text)) {
-    throw JsonValue::parse_error::create(101, over->at + 1, "the JSON text " + over->reason, nullptr);
-  }
+  ThrowWhenOverLimits(text);
   return JsonValue::parse(text, callback, /*allow_exceptions=*/true, /*ignore_comments=*/false);
 }
 

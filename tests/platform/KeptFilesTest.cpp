@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +149,11 @@ TEST(KeptFilesTest, WhatAWriteBackLeavesOut) {
       {R"({"limit": 3.0, "b": 1, "a": 2})", R"({"a": 2, "b": 1, "limit": 3})", std::nullopt},  // spelled otherwise
       {R"({"limit": 3})", R"({"limit": 3.0})", std::nullopt},
       {R"({"text": null})", R"({"text": "default"})", std::nullopt},                     // a null holds nothing
+      // Members written back around the file's own.
+      {R"({"b": 1, "d": {"y": 2}})", R"({"a": 0, "b": 1, "c": 0, "d": {"x": 0, "y": 2, "z": 0}, "e": 0})",
+       std::nullopt},
+      {R"({"b": 1, "c": 2, "e": 3})", R"({"a": 0, "b": 1, "d": 2, "e": 3})", "/c"},
+      {R"({"b": 1, "z": 2})", R"({"a": 0, "b": 1})", "/z"},
       // Values a reader mends are written back otherwise.
       {R"({"limit": -3, "text": "old"})", R"({"limit": 0, "text": "old"})", "/limit"},
       {R"({"limit": 2.5})", R"({"limit": 0})", "/limit"},
@@ -234,12 +240,32 @@ TEST(KeptFilesTest, AFileThatNamesAMemberTwiceIsKept) {
       {R"({"a": [1, [2], {"b": 3}], "c": {"d": [{"e": 1}, {"e": 2, "f": [{"e": 0}], "e": 3}]}})", "/c/d/1/e"},
       {R"({"first": {"x": 1, "x": 2}, "second": {"y": 1, "y": 2}})", "/first/x"},
       {R"({"a~/b": 1, "a~/b": 2})", "/a~0~1b"},
+      // Names are compared as they read, whatever escapes spell them.
       {R"({"a": 1, "\u0061": 2})", "/a"},
+      {R"({"a\/b": 1, "a/b": 2})", "/a~1b"},
+      {"{\"caf\\u00e9\": 1, \"caf\xC3\xA9\": 2}", "/caf\xC3\xA9"},
+      // The first repeat in the text is the one named, whatever the first
+      // member of the name held.
+      {R"({"x": {"k": 1, "k": 2}, "x": 1})", "/x/k"},
+      {R"({"a": {"b": [1, {"c": 2}]}, "a": [{"b": 1, "b": 2}]})", "/a"},
+      {R"([[0, 1], [2, {"q": 1, "q": 2}], {"q": 3, "q": 4}])", "/1/1/q"},
+      {R"({"": 1, "": 2})", "/"},
       // The same name in different objects is no repeat.
       {R"({"name": "x", "items": [{"name": "A"}, {"name": "B"}], "inner": {"name": {"name": 1}}})", nullptr},
       {R"({"items": [], "list": [[], {}, [{}]], "more": "x"})", nullptr},
   };
-  for (const Case& c : cases) {
+  // A repeat as deep as a file may nest, below an array's later element.
+  std::string deepBytes = "[0, ";
+  std::string deepPlace = "/1";
+  for (std::size_t level = 2; level < kMaxJsonDepth; ++level) {
+    deepBytes += R"({"a\u0062": )";
+    deepPlace += "/ab";
+  }
+  deepBytes += R"({"y": 1, "y": 2})" + std::string(kMaxJsonDepth - 2, '}') + "]";
+  deepPlace += "/y";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deepBytes.c_str(), deepPlace.c_str()});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.bytes);
     TempFolder folder;
     const Looked looked = LookTwice(folder, c.bytes, asRead);
@@ -254,6 +280,34 @@ TEST(KeptFilesTest, AFileThatNamesAMemberTwiceIsKept) {
     EXPECT_NE(looked.logged[0].find("\"" + std::string(c.repeated) + "\" is written more than once"), std::string::npos)
         << looked.logged[0];
     EXPECT_EQ(looked.said, u"The list holds more than the program writes back; it is kept as \"list.earlier.json\".");
+  }
+}
+
+// The value the rule hands the write-back is the file's value as the JSON
+// library itself parses it: of a name named twice, the last member.
+TEST(KeptFilesTest, TheWriteBackIsHandedTheFileAsParsed) {
+  const char* const texts[] = {
+      R"({"a": 1, "b": {"c": [1, 2, {"d": null}]}, "a": {"e": [[], {}]}})",
+      R"([{"n": -9223372036854775808}, 18446744073709551615, 2.5e-3, 1E300, -0.0, 0, true, false, null])",
+      R"({"s": "tab\t \"quoted\" \u00e9 \ud83d\ude00", "s": "x", "s\u0000": "nul"})",
+      "\xEF\xBB\xBF {\"mark\": \"caf\xC3\xA9\"} ",
+      R"("just a string")",
+      "42",
+      R"([[[[{"x": {"x": {"x": [1, {"y": 2, "y": 3}]}}}]]]])",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TempFolder folder;
+    LoggedNotices log;
+    std::optional<JsonValue> handed;
+    const JsonWriteBack keepHanded = [&handed](const JsonValue& file) {
+      handed = file;
+      return std::optional(file);
+    };
+    KeepJsonFileBeforeWriting(folder.Write("list.json", text), "the list", keepHanded);
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->dump(), JsonValue::parse(text).dump());
+    TakeKeptFileNotices();
   }
 }
 
