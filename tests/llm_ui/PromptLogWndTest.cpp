@@ -11,7 +11,6 @@
 #include <climits>
 
 #include "platform/SettingsStore.h"
-#include "tests/support/EventLoopWaits.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
@@ -47,14 +46,40 @@ TEST(PromptLogWindowRect, AStoredSizeNoScreenCanShowGivesTheDefault) {
       // the top-right corner.
       {"far off every side", {-100000, 1000000000, -100000, 1000000000}, 96, {1280 - 40 - 560, 70, 560, 720}},
       // The default is cut to the work area too: 1080 px at 144 dpi is
-      // taller than 994.
-      {"never placed at 144 dpi", {-1, -1, -1, -1}, 144, {1280 - 60 - 840, 90, 840, 994}},
+      // taller than 994, and the window then starts at the work area's top.
+      {"never placed at 144 dpi", {-1, -1, -1, -1}, 144, {1280 - 60 - 840, 30, 840, 994}},
       // A usable size off the work area moves in, keeping its size.
       {"huge position", {INT_MAX, INT_MAX, 500, 600}, 96, {60, 90, 500, 600}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PromptLogWindowRect(c.stored, work, c.dpi), c.expected);
+  }
+}
+
+// A stored rectangle that hangs over an edge of the work area, as one kept on
+// a larger screen does, moves in whole and keeps its size.
+TEST(PromptLogWindowRect, AStoredRectangleOverAnEdgeMovesIntoTheWorkArea) {
+  const wxRect small(0, 0, 1366, 768);          // a 1366 x 768 screen
+  const wxRect panels(200, 30, 1080, 994);      // 1280 x 1024 less panels on the left and at the top
+  struct Case {
+    const char* name;
+    WindowPlacement stored;
+    wxRect work;
+    wxRect expected;
+  };
+  const Case cases[] = {
+      {"the default size below the bottom", {300, 200, 1, 1}, small, {300, 768 - 720, 560, 720}},
+      {"below the bottom", {300, 500, 500, 600}, panels, {300, 1024 - 600, 500, 600}},
+      {"beyond the right edge", {1000, 100, 500, 600}, panels, {1280 - 500, 100, 500, 600}},
+      {"behind the left panel", {150, 100, 500, 600}, panels, {200, 100, 500, 600}},
+      {"behind the top panel", {300, 10, 500, 600}, panels, {300, 30, 500, 600}},
+      {"over the bottom right corner", {1000, 400, 500, 600}, small, {1366 - 500, 768 - 600, 500, 600}},
+      {"inside", {300, 48, 560, 720}, small, {300, 48, 560, 720}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PromptLogWindowRect(c.stored, c.work, 96), c.expected);
   }
 }
 
@@ -80,9 +105,8 @@ TEST(PromptLogWindow, OpensUsableFromAPlacementThatFitsNoScreen) {
     settings.WriteInt(u"PromptLog", u"Height", c.height);
     auto* window = new llm::ui::CPromptLogWnd(nullptr, settings, ::ui::kThemeCream);
     window->Toggle();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return window->IsShownOnScreen(); }, testsupport::kEventWait))
-        << "the window never came on the screen";
-    testsupport::PumpUntilIdle();
+    // A window manager has the last word on the place and size.
+    ASSERT_TRUE(testsupport::ShowOnScreen(*window));
 
     const wxRect rect = window->GetRect();
     EXPECT_TRUE(work.Contains(rect)) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
