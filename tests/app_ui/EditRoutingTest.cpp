@@ -193,6 +193,37 @@ TEST(EditRouting, FindKeysInTheBlockViewSelectTheMatchInTheEditor) {
   EXPECT_EQ(editor->GetSelectionStart(), 4);
 }
 
+// Find, and Find Next that opens the find dialog, search words just typed in
+// the writing pane's editor and not yet written back to the book: the only
+// match is among them, and it is selected in the editor.
+TEST(EditRouting, FindSearchesTypingNotYetWrittenBack) {
+  const std::u16string typed = u"It was late. A new year.";
+  for (const int command : {kCmdEditFind, kCmdFindNext}) {
+    SCOPED_TRACE(command == kCmdEditFind ? "Find" : "Find Next");
+    testsupport::CommandWindow w({u"The Orchard", u"It was late."}, 1, wxSize(1200, 800));
+    w.ShowBook();
+    const testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner>
+        dialogs([](::ui::CUniversalUXInputDlg& dialog) {
+          dialog.FindField(u"find")->value = u"year";
+          return int(wxID_OK);
+        });
+    std::vector<platform::ui::MessageIcon> beeps;
+    const testing_support::ResponderGuard<platform::ui::MessageBeepResponder, &platform::ui::SetMessageBeepResponder>
+        alerts([&beeps](platform::ui::MessageIcon icon) { beeps.push_back(icon); });
+    wxStyledTextCtrl* editor = w.frame->View()->RightPane()->Prose()->editor;
+    ASSERT_EQ(platform::ui::FromWx(editor->GetText()), u"It was late.");
+    editor->DocumentEnd();
+    editor->AddText(platform::ui::ToWx(u" A new year."));
+
+    w.Run(command);
+    EXPECT_TRUE(beeps.empty());
+    EXPECT_EQ(w.Block(1).versions[w.Block(1).liveIndex].text.str(), typed);
+    const int at = int(typed.find(u"year"));
+    EXPECT_EQ(editor->GetSelectionStart(), at);
+    EXPECT_EQ(editor->GetSelectionEnd(), at + 4);
+  }
+}
+
 // Find and Find Next select in the writing pane's editor the match the block
 // view found, not an earlier one of the same text, where characters before it
 // take more than one byte in the editor; Find Next that finds nothing more
