@@ -16,6 +16,7 @@
 #include "exchange/TextForms.h"
 #include "formats/TextFileDecoding.h"
 #include "language/QuoteMarks.h"
+#include "language/QuoteReview.h"
 #include "model/BlockStructureNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
@@ -168,14 +169,42 @@ std::u16string FormatNothingToImport(const exchange::ParsedExchangeFile& parsed,
   return text;
 }
 
-// Entry texts from outside follow the document's quote style; a text that
-// differs from its block only in quote marks reads back as the block's text.
+// The entries as the blocks of the book the file describes, in file order,
+// each holding its text as its one version: what reading an entry's quote
+// marks in its place needs of its neighbours. What an entry leaves out (its
+// type, style or label) its block in the book keeps.
+std::vector<BookBlock> BlocksOfEntries(const exchange::ParsedExchangeFile& parsed,
+                                       const std::unordered_map<uint32_t, const exchange::ExchangeItem*>& byId) {
+  std::vector<BookBlock> blocks(parsed.entries.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const exchange::ExchangeEntry& entry = parsed.entries[i];
+    const auto found = entry.isNew ? byId.end() : byId.find(entry.id);
+    const exchange::ExchangeItem* item = found == byId.end() ? nullptr : found->second;
+    const uint32_t type = entry.hasType ? entry.type : item ? item->type : exchange::kExchangeText;
+    BookBlock& block = blocks[i];
+    const bool picture = !entry.imagePath.empty() || type == exchange::kExchangeImage;
+    block.kind = picture ? kBlockPicture : BlockKindOfExchangeType(type);
+    block.paragraphStyle = RowStyle(entry.hasStyle ? entry.style : item ? item->style : 0);
+    if (entry.hasLabel) ApplyLabel(block, entry.label);
+    else if (item) block.structure = static_cast<uint8_t>(item->structure);
+    block.versions.emplace_back().SetText(entry.text);
+  }
+  return blocks;
+}
+
+// Entry texts from outside follow the document's quote style, each read
+// where the file puts it: after the quotations the entries before it leave
+// open and before the paragraph after it. A text that differs from its block
+// only in quote marks reads back as the block's text.
 void ConformEntryQuotes(CBrindlecastDoc& doc, exchange::ParsedExchangeFile& parsed,
                         const std::vector<exchange::ExchangeItem>& items) {
   std::unordered_map<uint32_t, const exchange::ExchangeItem*> byId;
   for (const auto& item : items) byId.emplace(item.id, &item);
   const language::QuoteSettings settings = doc.GetQuoteSettings();
-  for (auto& entry : parsed.entries) {
+  const std::vector<BookBlock> blocks = BlocksOfEntries(parsed, byId);
+  const std::vector<language::BlockQuotePlace> places = language::QuotePlacesOfBlocks(blocks, settings);
+  for (size_t i = 0; i < parsed.entries.size(); ++i) {
+    exchange::ExchangeEntry& entry = parsed.entries[i];
     if (!entry.imagePath.empty()) continue;
     std::optional<std::u16string> current;
     if (!entry.isNew) {
@@ -183,7 +212,7 @@ void ConformEntryQuotes(CBrindlecastDoc& doc, exchange::ParsedExchangeFile& pars
         current = exchange::TrimBlockText(found->second->text);
       }
     }
-    entry.text = language::ConformQuotesToBlock(entry.text, current, settings);
+    entry.text = language::ConformQuotesToBlock(entry.text, current, settings, places[i].carryIn, places[i].nextText);
   }
 }
 

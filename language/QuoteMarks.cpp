@@ -240,11 +240,12 @@ std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSetting
 }
 
 std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optional<std::u16string>& current,
-                                    const QuoteSettings& settings) {
-  std::u16string conformed = ConformQuotesToStyle(text, settings);
+                                    const QuoteSettings& settings, const QuoteCarryState& carryIn,
+                                    std::u16string_view nextText) {
+  std::u16string conformed = ConformQuotesToStyle(text, settings, carryIn, nextText);
   if (current) {
     // Only the marks the style itself sets may differ.
-    const std::u16string currentConformed = ConformQuotesToStyle(*current, settings);
+    const std::u16string currentConformed = ConformQuotesToStyle(*current, settings, carryIn, nextText);
     if (currentConformed == conformed || currentConformed == text) return *current;
   }
   return conformed;

@@ -97,9 +97,11 @@ std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSetting
 // An incoming text for a block whose text is `current` (none for a new
 // block): ConformQuotesToStyle of `text`, or `current` itself when
 // `current` put into the style equals that or `text` as passed (the two
-// then differ only in marks the style sets).
+// then differ only in marks the style sets). Both are read in the block's
+// place: after the quotations `carryIn` and before the paragraph `nextText`.
 std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optional<std::u16string>& current,
-                                    const QuoteSettings& settings);
+                                    const QuoteSettings& settings, const QuoteCarryState& carryIn = {},
+                                    std::u16string_view nextText = {});
 
 // The certain marks of `analysis` that lie on the line holding `position`.
 std::vector<QuoteMark> CertainQuoteFixesInLine(std::u16string_view text, const QuoteAnalysis& analysis,

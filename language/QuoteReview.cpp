@@ -48,6 +48,14 @@ bool ResetsBefore(const std::vector<BookBlock>& blocks, size_t index, const Chai
   return !before.live || before.startsFresh;
 }
 
+// The live text of the block after `index` when a quotation may carry into
+// it from block `index`, a block in the chain; else empty.
+std::u16string_view NextChainedText(const std::vector<BookBlock>& blocks, size_t index) {
+  if (index + 1 >= blocks.size()) return {};
+  const ChainLink next = LinkOf(blocks[index + 1]);
+  return next.live && !ResetsBefore(blocks, index + 1, next) ? next.live->text.str() : std::u16string_view();
+}
+
 bool IsWanted(const QuoteMark& mark, int mode) {
   return mode == kQuoteListChanges ? mark.fix != mark.character : mark.certainty != kQuoteNoProblem;
 }
@@ -140,10 +148,7 @@ BlockQuotePlace QuotePlaceOfBlock(const std::vector<BookBlock>& blocks, size_t i
   const ChainLink link = LinkOf(blocks[index]);
   if (!link.live) return place;
   place.inChain = true;
-  if (index + 1 < blocks.size()) {
-    const ChainLink next = LinkOf(blocks[index + 1]);
-    if (next.live && !ResetsBefore(blocks, index + 1, next)) place.nextText = next.live->text.str();
-  }
+  place.nextText = NextChainedText(blocks, index);
   if (ResetsBefore(blocks, index, link)) return place;
   // Every block from `start` to `index` is in the chain with no reset
   // between them; the first is read as if nothing were carried into it.
@@ -158,6 +163,22 @@ BlockQuotePlace QuotePlaceOfBlock(const std::vector<BookBlock>& blocks, size_t i
     place.carryIn = AnalyzeQuoteMarks(LinkOf(blocks[i]).live->text.str(), settings, place.carryIn, next).carryOut;
   }
   return place;
+}
+
+std::vector<BlockQuotePlace> QuotePlacesOfBlocks(const std::vector<BookBlock>& blocks, const QuoteSettings& settings) {
+  std::vector<BlockQuotePlace> places(blocks.size());
+  QuoteCarryState carry;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const ChainLink link = LinkOf(blocks[i]);
+    if (!link.live) continue;
+    if (ResetsBefore(blocks, i, link)) carry.clear();
+    BlockQuotePlace& place = places[i];
+    place.inChain = true;
+    place.carryIn = carry;
+    place.nextText = NextChainedText(blocks, i);
+    carry = AnalyzeQuoteMarks(link.live->text.str(), settings, carry, place.nextText).carryOut;
+  }
+  return places;
 }
 
 std::u16string_view NextLiveParagraphText(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index) {

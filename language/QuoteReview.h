@@ -59,6 +59,9 @@ struct BlockQuotePlace {
   std::u16string_view nextText;  // the paragraph after it, when a quotation may carry into it
 };
 BlockQuotePlace QuotePlaceOfBlock(const std::vector<BookBlock>& blocks, size_t index, const QuoteSettings& settings);
+// The place of every block, as QuotePlaceOfBlock gives it, in one walk over
+// the book. The next texts point into `blocks`.
+std::vector<BlockQuotePlace> QuotePlacesOfBlocks(const std::vector<BookBlock>& blocks, const QuoteSettings& settings);
 
 // The first live paragraph after `index`; empty when there is none or it
 // starts fresh. The view points into `paragraphs`.

@@ -233,11 +233,14 @@ std::u16string CLLMSettingsDlg::LabelOf(const app::LlmServerEntry& entry) const 
 
 std::u16string CLLMSettingsDlg::LogText() const { return FromWx(logBox->GetValue()); }
 
-bool CLLMSettingsDlg::SaveConnections() {
+bool CLLMSettingsDlg::SaveConnections(std::vector<app::LlmServerEntry> changed) {
   std::string error;
-  if (app::SaveLlmServerList(connections_, serverListPath_, secrets_, &error)) return true;
-  AppendLog(u"[Error] The saved connections could not be written: " + Wide(error));
-  return false;
+  if (!app::SaveLlmServerList(changed, serverListPath_, secrets_, &error)) {
+    AppendLog(u"[Error] The saved connections could not be written: " + Wide(error));
+    return false;
+  }
+  connections_ = std::move(changed);
+  return true;
 }
 
 void CLLMSettingsDlg::AppendLog(std::u16string_view line) {
@@ -396,24 +399,25 @@ void CLLMSettingsDlg::OnSaveConnection(wxCommandEvent&) {
   entry.apiKey = fields.apiKey;
   entry.modelName = fields.modelName;
   entry.sendModel = fields.includeModel;
+  std::vector<app::LlmServerEntry> changed = connections_;
   if (entry.id.empty()) {
     entry.id = app::MakeLlmServerId();
-    connections_.push_back(entry);
+    changed.push_back(entry);
   } else {
     bool replaced = false;
-    for (app::LlmServerEntry& saved : connections_) {
+    for (app::LlmServerEntry& saved : changed) {
       if (saved.id == entry.id) {
         saved = entry;
         replaced = true;
       }
     }
-    if (!replaced) connections_.push_back(entry);
+    if (!replaced) changed.push_back(entry);
   }
-  const bool saved = SaveConnections();
+  if (!SaveConnections(std::move(changed))) return;
   selectedConnectionId_ = entry.id;
   connectionModified_ = false;
   FillConnectionCombo();
-  if (saved) AppendLog(u"Saved \"" + LabelOf(entry) + u"\".");
+  AppendLog(u"Saved \"" + LabelOf(entry) + u"\".");
 }
 
 void CLLMSettingsDlg::OnRenameConnection(wxCommandEvent&) {
@@ -425,15 +429,16 @@ void CLLMSettingsDlg::OnRenameConnection(wxCommandEvent&) {
   const std::optional<std::u16string> name = AskConnectionName(u"Rename Connection", LabelOf(*selected));
   if (!name) return;
   std::u16string label;
-  for (app::LlmServerEntry& saved : connections_) {
+  std::vector<app::LlmServerEntry> changed = connections_;
+  for (app::LlmServerEntry& saved : changed) {
     if (saved.id == selectedConnectionId_) {
       saved.name = *name;
       label = LabelOf(saved);
     }
   }
-  const bool saved = SaveConnections();
+  if (!SaveConnections(std::move(changed))) return;
   FillConnectionCombo();
-  if (saved) AppendLog(u"Renamed to \"" + label + u"\".");
+  AppendLog(u"Renamed to \"" + label + u"\".");
 }
 
 void CLLMSettingsDlg::OnDeleteConnection(wxCommandEvent&) {
@@ -448,12 +453,13 @@ void CLLMSettingsDlg::OnDeleteConnection(wxCommandEvent&) {
   request.buttons = platform::ui::MessageButtons::kYesNo;
   request.icon = platform::ui::MessageIcon::kQuestion;
   if (platform::ui::ShowMessageBox(this, request) != platform::ui::MessageAnswer::kYes) return;
-  app::RemoveLlmServerById(connections_, selectedConnectionId_);
-  const bool saved = SaveConnections();
+  std::vector<app::LlmServerEntry> changed = connections_;
+  app::RemoveLlmServerById(changed, selectedConnectionId_);
+  if (!SaveConnections(std::move(changed))) return;
   selectedConnectionId_.clear();
   connectionModified_ = false;
   FillConnectionCombo();
-  if (saved) AppendLog(u"Deleted \"" + label + u"\".");
+  AppendLog(u"Deleted \"" + label + u"\".");
 }
 
 void CLLMSettingsDlg::OnPasteKey(wxCommandEvent&) {

@@ -120,9 +120,11 @@ class CLLMSettingsDlg : public wxDialog {
   void AppendLog(std::u16string_view line);
 
  private:
-  // Writes the saved connections; false, with the reason in the log, when
-  // they could not be written.
-  bool SaveConnections();
+  // Writes `changed` as the saved connections and makes it the dialog's
+  // list. False, with the reason in the log, when it could not be written:
+  // the dialog's list, its drop-down and the mark of unsaved edits then stay
+  // as they were, like the file.
+  bool SaveConnections(std::vector<app::LlmServerEntry> changed);
   struct Fields {
     std::u16string baseUrl;
     std::u16string apiKey;

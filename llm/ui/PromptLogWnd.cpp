@@ -53,7 +53,9 @@ wxRect PromptLogWindowRect(const WindowPlacement& stored, const wxRect& workArea
   const WindowPlacement placed =
       ComputePromptLogWindowRect(WindowPlacement{stored.x, stored.y, size.x, size.y},
                                  WindowPlacement{workArea.x, workArea.y, workArea.width, workArea.height}, dpi);
-  return wxRect(placed.x, placed.y, placed.width, placed.height);
+  // The rule above moves only a window nearly off the work area; one that
+  // hangs over an edge (stored on a larger screen, say) is moved in whole.
+  return ::ui::MovedInside(wxRect(placed.x, placed.y, placed.width, placed.height), workArea);
 }
 
 CPromptLogWnd::CPromptLogWnd(wxWindow* owner, platform::ISettingsStore& settings, ::ui::ThemeIndex theme)

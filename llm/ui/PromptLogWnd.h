@@ -30,7 +30,8 @@ namespace llm::ui {
 // The rectangle the window opens at, in screen pixels: the stored size, or
 // the default (560 x 720 at 96 dpi, scaled to `dpi`) where
 // ::ui::UsableStoredSize finds it unusable on `workArea` (the window is at
-// least 300 x 200), placed by ComputePromptLogWindowRect.
+// least 300 x 200), placed by ComputePromptLogWindowRect and then moved,
+// keeping its size, to lie inside `workArea`.
 wxRect PromptLogWindowRect(const WindowPlacement& stored, const wxRect& workArea, int dpi);
 
 class CPromptLogWnd : public wxFrame {

@@ -157,6 +157,18 @@ TEST(EditRouting, ThePromptEditorPastesCleanedText) {
   EXPECT_EQ(w.Block(0).note, u"");
 }
 
+// Answers the find dialog with "year" and records the alerts sounded.
+struct FindYear {
+  testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner> dialogs{
+      [](::ui::CUniversalUXInputDlg& dialog) {
+        dialog.FindField(u"find")->value = u"year";
+        return int(wxID_OK);
+      }};
+  std::vector<platform::ui::MessageIcon> beeps;
+  testing_support::ResponderGuard<platform::ui::MessageBeepResponder, &platform::ui::SetMessageBeepResponder> alerts{
+      [this](platform::ui::MessageIcon icon) { beeps.push_back(icon); }};
+};
+
 // Ctrl+F and F3 pressed in the block view carry each match on into the
 // writing pane's editor, as the Find commands do: the match is selected
 // there.
@@ -164,11 +176,7 @@ TEST(EditRouting, FindKeysInTheBlockViewSelectTheMatchInTheEditor) {
   testsupport::CommandWindow w({u"The Orchard", u"It was late in the year.", u"The year turned."}, 0,
                                wxSize(1200, 800));
   w.ShowBook();
-  const testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner> dialogs(
-      [](::ui::CUniversalUXInputDlg& dialog) {
-        dialog.FindField(u"find")->value = u"year";
-        return int(wxID_OK);
-      });
+  FindYear find;
   blockview::ui::CBlockPane* pane = w.frame->View()->BlockPane();
   wxStyledTextCtrl* editor = w.frame->View()->RightPane()->Prose()->editor;
   auto key = [&](int code, bool control) {
@@ -193,6 +201,30 @@ TEST(EditRouting, FindKeysInTheBlockViewSelectTheMatchInTheEditor) {
   EXPECT_EQ(editor->GetSelectionStart(), 4);
 }
 
+// Find, and Find Next that opens the find dialog, search words just typed in
+// the writing pane's editor and not yet written back to the book: the only
+// match is among them, and it is selected in the editor.
+TEST(EditRouting, FindSearchesTypingNotYetWrittenBack) {
+  const std::u16string typed = u"It was late. A new year.";
+  for (const int command : {kCmdEditFind, kCmdFindNext}) {
+    SCOPED_TRACE(command == kCmdEditFind ? "Find" : "Find Next");
+    testsupport::CommandWindow w({u"The Orchard", u"It was late."}, 1, wxSize(1200, 800));
+    w.ShowBook();
+    FindYear find;
+    wxStyledTextCtrl* editor = w.frame->View()->RightPane()->Prose()->editor;
+    ASSERT_EQ(platform::ui::FromWx(editor->GetText()), u"It was late.");
+    editor->DocumentEnd();
+    editor->AddText(platform::ui::ToWx(u" A new year."));
+
+    w.Run(command);
+    EXPECT_TRUE(find.beeps.empty());
+    EXPECT_EQ(w.Block(1).versions[w.Block(1).liveIndex].text.str(), typed);
+    const int at = int(typed.find(u"year"));
+    EXPECT_EQ(editor->GetSelectionStart(), at);
+    EXPECT_EQ(editor->GetSelectionEnd(), at + 4);
+  }
+}
+
 // Find and Find Next select in the writing pane's editor the match the block
 // view found, not an earlier one of the same text, where characters before it
 // take more than one byte in the editor; Find Next that finds nothing more
@@ -201,14 +233,8 @@ TEST(EditRouting, FindCommandsSelectTheBlockViewsMatchInTheEditor) {
   const std::u16string text = u"It was late in the year \u2014 and the year turned cold.";
   testsupport::CommandWindow w({u"The Orchard", text.c_str()}, 0, wxSize(1200, 800));
   w.ShowBook();
-  const testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner> dialogs(
-      [](::ui::CUniversalUXInputDlg& dialog) {
-        dialog.FindField(u"find")->value = u"year";
-        return int(wxID_OK);
-      });
-  std::vector<platform::ui::MessageIcon> beeps;
-  const testing_support::ResponderGuard<platform::ui::MessageBeepResponder, &platform::ui::SetMessageBeepResponder>
-      alerts([&beeps](platform::ui::MessageIcon icon) { beeps.push_back(icon); });
+  FindYear find;
+  const std::vector<platform::ui::MessageIcon>& beeps = find.beeps;
   wxStyledTextCtrl* editor = w.frame->View()->RightPane()->Prose()->editor;
   // The editor's byte position of UTF-16 offset `offset` of the text.
   const auto byteAt = [&text](size_t offset) { return int(platform::Utf16ToUtf8(text.substr(0, offset)).size()); };

@@ -682,6 +682,10 @@ TEST_F(ChatPaneTest, PicturesWithTheMessageToolsShown) {
   Seed({u"Who keeps the **ferry**?",
         u"## Mira\nShe keeps it *every* night.\n\n- a `lantern`\n- a ~~map~~ rope\n> the river remembers\n```\ncode *here*\n```"});
   frame->SetClientSize(620, 700);
+  // A window manager answers the new size in its own time, and each size the
+  // pane takes lays it out again and hides the tools: the frame settles
+  // before the mouse comes.
+  ASSERT_TRUE(testsupport::ShowOnScreen(*frame));
   ASSERT_TRUE(testsupport::WaitUntil("the frame and its pane take the new size", [this] {
     return frame->GetClientSize() == wxSize(620, 700) && pane->GetSize() == frame->GetClientSize();
   }));
@@ -692,12 +696,22 @@ TEST_F(ChatPaneTest, PicturesWithTheMessageToolsShown) {
     pane->RebuildTranscript();
     wxStyledTextCtrl* e = pane->Transcript()->editor;
     e->SetFirstVisibleLine(0);
-    // The mouse rests on the answer's header, as when a person points at it.
-    const wxPoint header = e->PointFromPosition(e->PositionFromLine(pane->FindTurnHeaderLine(1)));
-    ASSERT_TRUE(testsupport::MovePointerAndWait(*e, wxPoint(header.x + 40, header.y + 5)));
-    ASSERT_TRUE(pane->ShowToolsForTurn(1));
-    EXPECT_TRUE(pane->MessageTools()->IsShown());
-    EXPECT_EQ(pane->HoveredTurn(), 1);
+    ASSERT_TRUE(testsupport::RepaintAndWait(*frame, "the chat pane in its new theme"));
+    // The mouse comes to rest on the answer's header, as when a person points
+    // at it, from the question above it: the pane shows that turn's tools.
+    const auto pointAt = [&](int line) {
+      const wxPoint start = e->PointFromPosition(e->PositionFromLine(line));
+      return testsupport::MovePointerAndWait(*e, wxPoint(start.x + 40, start.y + 5));
+    };
+    const auto toolsShownFor = [this](int turn) {
+      return testsupport::WaitUntil("the tools of the turn under the mouse are shown", [this, turn] {
+        return pane->MessageTools()->IsShown() && pane->HoveredTurn() == turn;
+      });
+    };
+    ASSERT_TRUE(pointAt(pane->FindTurnHeaderLine(0) + 1));
+    ASSERT_TRUE(toolsShownFor(0));
+    ASSERT_TRUE(pointAt(pane->FindTurnHeaderLine(1)));
+    ASSERT_TRUE(toolsShownFor(1));
     EXPECT_EQ(pane->MessageTools()->GetSize().x, ::ui::ScaleForDpi(148));
     const fs::path picture = fs::path(QUILLFERN_ARTIFACTS_DIR) / (std::string("chat-pane-") + name + ".png");
     EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, picture));

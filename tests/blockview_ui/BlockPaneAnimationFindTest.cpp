@@ -242,6 +242,34 @@ TEST_F(BlockPaneFind, FindNextWrapsAroundTheBookThroughTheKeys) {
   EXPECT_EQ(doc_.book.selectedBlockId, selected);
 }
 
+// A search that finds nothing sounds the information alert and leaves the
+// selection: F3 after the only match in the book, and the dialog's search
+// for a text that is nowhere.
+TEST_F(BlockPaneFind, FindingNothingMoreSoundsTheAlert) {
+  const size_t holding = 3;
+  BlockVersion& version = doc_.book.blocks[holding].versions.front();
+  version.SetText(version.text.str() + u" A quokka looked on.");
+  Open();
+  std::vector<platform::ui::MessageIcon> beeps;
+  const testing_support::ResponderGuard<platform::ui::MessageBeepResponder, &platform::ui::SetMessageBeepResponder>
+      alerts([&beeps](platform::ui::MessageIcon icon) { beeps.push_back(icon); });
+  using Beeps = std::vector<platform::ui::MessageIcon>;
+  const platform::ui::MessageIcon kAlert = platform::ui::MessageIcon::kInformation;
+
+  answers = {{u"find", u"quokka"}};
+  KeyWith('F', true);
+  ASSERT_EQ(IndexOf(doc_.book.selectedBlockId), int(holding));
+  EXPECT_EQ(beeps, Beeps{});
+  KeyWith(WXK_F3, false);
+  EXPECT_EQ(beeps, Beeps{kAlert});
+  EXPECT_EQ(IndexOf(doc_.book.selectedBlockId), int(holding));
+
+  answers = {{u"find", u"xylophone"}};
+  KeyWith('F', true);
+  EXPECT_EQ(beeps, (Beeps{kAlert, kAlert}));
+  EXPECT_EQ(IndexOf(doc_.book.selectedBlockId), int(holding));
+}
+
 TEST_F(BlockPaneFind, ReplaceThroughTheDialogIsOneUndoStep) {
   Open();
   answers = {{u"find", u"impatiently"}};

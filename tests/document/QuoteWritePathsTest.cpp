@@ -128,16 +128,17 @@ class QuoteExternalEdits : public ::testing::Test {
   void SetUp() override { t_.doc.documentId = 0xABCDEF; }
 
   // The book's exchange file with the text of block 0 replaced by `text`.
-  fs::path Export(std::u16string_view text) {
+  fs::path Export(std::u16string_view text) { return Export(t_, text); }
+  fs::path Export(TestDoc& t, std::u16string_view text) {
     exchange::ExchangeHeader header;
-    header.docId = 0xABCDEF;
+    header.docId = t.doc.documentId;
     header.exportId = ++exportId_;
     std::u16string file;
     exchange::ExportRecord record;
     std::u16string error;
-    EXPECT_TRUE(exchange::ExchangeFileWriter(exchange::BuildExchangeItems(t_.doc.book), header, file, record, error));
-    t_.doc.exportRecords.push_back(record);
-    const std::u16string live = LiveTexts(t_.doc.book)[0];
+    EXPECT_TRUE(exchange::ExchangeFileWriter(exchange::BuildExchangeItems(t.doc.book), header, file, record, error));
+    t.doc.exportRecords.push_back(record);
+    const std::u16string live = LiveTexts(t.doc.book)[0];
     const size_t at = file.find(live);
     EXPECT_NE(at, std::u16string::npos);
     file.replace(at, live.size(), text);
@@ -157,6 +158,20 @@ TEST_F(QuoteExternalEdits, EditsArriveInTheBooksStyle) {
     document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
     EXPECT_EQ(Utf8(LiveTexts(t_.doc.book)[0]), Utf8(c.expected));
   }
+}
+
+// An edit is read before the paragraph after it: in a British book whose
+// next paragraph carries the quotation on (in straight marks, as the file
+// has it), the opening takes the style's ‘, not the “ of a quotation left
+// open.
+TEST_F(QuoteExternalEdits, EditsReadTheParagraphAfter) {
+  TestDoc t({u"Before.", u"\"and went on.\""});
+  t.doc.documentId = 0xABCDEF;
+  t.doc.book.quoteStyle = language::kQuoteStyleBritish;
+  const auto reading = document::ReadExternalEdits(t.doc, Export(t, u"\"It was late,"));
+  ASSERT_TRUE(reading.review) << Utf8(reading.message.text);
+  document::CommitExternalEdits(t.doc, *reading.review, reading.review->preview.targets);
+  EXPECT_EQ(Utf8(LiveTexts(t.doc.book)[0]), Utf8(u"\u2018It was late,"));
 }
 
 // Marks that the book's style turns into the block's own are no change:

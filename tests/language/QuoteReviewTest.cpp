@@ -96,10 +96,11 @@ TEST(QuoteReview, QuotationsCarryUntilAHeading) {
 }
 
 // A block's place, read only from its neighbours, is the one the book-wide
-// pass gives it: the same quotations carried in and the same next text, for
-// every block of a book whose quotations run on over several paragraphs,
-// nested, behind block quote markers and across narration, headings,
-// breaks and other kinds of block.
+// pass gives it and the one the walk over all blocks gives it: the same
+// quotations carried in and the same next text, for every block of a book
+// whose quotations run on over several paragraphs, nested, behind block
+// quote markers and across narration, headings, breaks and other kinds of
+// block.
 TEST(QuoteReview, APlaceOfABlockIsTheBookWidePassOnes) {
   const std::vector<BookBlock> blocks = {
       Block(1, {u"“He said, ‘the first part,"}),
@@ -121,11 +122,16 @@ TEST(QuoteReview, APlaceOfABlockIsTheBookWidePassOnes) {
       Block(17, {u"‘one more.’"}),
   };
   const auto paragraphs = CollectQuoteReviewItems(blocks, false);
+  const std::vector<BlockQuotePlace> places = QuotePlacesOfBlocks(blocks, Us());
+  ASSERT_EQ(places.size(), blocks.size());
   QuoteCarryState running;
   size_t paragraph = 0;
   for (size_t b = 0; b < blocks.size(); ++b) {
     SCOPED_TRACE("block " + std::to_string(blocks[b].id));
     const BlockQuotePlace place = QuotePlaceOfBlock(blocks, b, Us());
+    EXPECT_EQ(places[b].inChain, place.inChain);
+    EXPECT_EQ(places[b].carryIn, place.carryIn);
+    EXPECT_EQ(places[b].nextText, place.nextText);
     const bool inChain = paragraph < paragraphs.size() && paragraphs[paragraph].blockId == blocks[b].id;
     ASSERT_EQ(place.inChain, inChain);
     if (!inChain) continue;

@@ -212,19 +212,35 @@ TEST_F(DialogFixture, SavedConnectionsFromAPresetAreKeptInTheirFile) {
 }
 
 // Save, Rename and Delete that cannot write the list say so in the log
-// instead of "Saved", "Renamed" or "Deleted".
+// instead of "Saved", "Renamed" or "Deleted", and change nothing: the
+// connections stay as the file holds them, and the edits in the fields stay
+// unsaved, so choosing another connection still asks about them.
 TEST_F(DialogFixture, AConnectionListThatCannotBeWrittenIsNotReportedSaved) {
-  std::filesystem::create_directories(ListPath());  // a folder where the list goes
+  const app::LlmServerEntry work{u"{work}", u"Work", server_.BaseUrl(), u"", u"m1", false};
+  ASSERT_TRUE(app::SaveLlmServerList({work}, ListPath(), &secrets_));
   Open({server_.BaseUrl(), u"", u"m1", false});
+  ASSERT_EQ(U8(Connection()), "Work");
+  Type(dialog_->modelEdit, u"m2");
+  ASSERT_EQ(U8(Connection()), "Work *");
+  std::filesystem::remove(ListPath());
+  std::filesystem::create_directories(ListPath());  // a folder where the list goes
   const struct {
     int button;
     std::vector<std::u16string> names;
     std::vector<MessageAnswer> boxes;
     const char16_t* done;
   } cases[] = {
-      {llm::ui::kSaveConnectionButton, {u"Local"}, {}, u"Saved \"Local\"."},
+      {llm::ui::kSaveConnectionButton, {}, {}, u"Saved \"Work\"."},
       {llm::ui::kRenameConnectionButton, {u"Home"}, {}, u"Renamed to \"Home\"."},
-      {llm::ui::kDeleteConnectionButton, {}, {MessageAnswer::kYes}, u"Deleted \"Home\"."},
+      {llm::ui::kDeleteConnectionButton, {}, {MessageAnswer::kYes}, u"Deleted \"Work\"."},
+  };
+  const auto expectUnchanged = [&](const char* connection) {
+    EXPECT_TRUE(dialog_->LogText().starts_with(u"[Error] The saved connections could not be written: "))
+        << U8(dialog_->LogText());
+    EXPECT_EQ(dialog_->SavedConnections(), std::vector<app::LlmServerEntry>{work});
+    EXPECT_EQ(dialog_->connectionCombo->GetCount(), 2u);
+    EXPECT_EQ(U8(Connection()), connection);
+    EXPECT_EQ(U8(platform::ui::FromWx(dialog_->modelEdit->GetValue())), "m2");
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.done));
@@ -232,11 +248,24 @@ TEST_F(DialogFixture, AConnectionListThatCannotBeWrittenIsNotReportedSaved) {
     answers_.names = c.names;
     answers_.boxes = c.boxes;
     Click(c.button);
-    EXPECT_TRUE(dialog_->LogText().starts_with(u"[Error] The saved connections could not be written: "))
-        << U8(dialog_->LogText());
-    EXPECT_FALSE(Contains(dialog_->LogText(), c.done));
     EXPECT_TRUE(answers_.names.empty() && answers_.boxes.empty()) << "each was asked";
+    EXPECT_FALSE(Contains(dialog_->LogText(), c.done));
+    expectUnchanged("Work *");
+    EXPECT_EQ(U8(dialog_->SelectedConnectionId()), "{work}");
+    EXPECT_TRUE(dialog_->ConnectionModified());
   }
+  answers_.boxes = {MessageAnswer::kYes};
+  Choose(dialog_->connectionCombo, 0);
+  ASSERT_FALSE(answers_.asked.empty());
+  EXPECT_EQ(U8(answers_.asked.back()), "\"Work\" has unsaved changes.\n\nDiscard them?");
+
+  // Nor is a new connection added.
+  dialog_->logBox->Clear();
+  answers_.names = {u"Local"};
+  Click(llm::ui::kSaveConnectionButton);
+  EXPECT_TRUE(answers_.names.empty());
+  EXPECT_FALSE(Contains(dialog_->LogText(), u"Saved \"Local\"."));
+  expectUnchanged("< Custom / unsaved >");
   EXPECT_TRUE(std::filesystem::is_directory(ListPath()));
 }
 

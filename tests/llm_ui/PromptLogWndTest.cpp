@@ -9,9 +9,9 @@
 #include <wx/display.h>
 
 #include <climits>
+#include <initializer_list>
 
 #include "platform/SettingsStore.h"
-#include "tests/support/EventLoopWaits.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
@@ -22,40 +22,62 @@ namespace {
 using llm::WindowPlacement;
 using llm::ui::PromptLogWindowRect;
 
+struct RectCase {
+  const char* name;
+  WindowPlacement stored;
+  wxRect work;
+  int dpi;
+  wxRect expected;
+};
+
+void ExpectWindowRects(std::initializer_list<RectCase> cases) {
+  for (const RectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PromptLogWindowRect(c.stored, c.work, c.dpi), c.expected);
+  }
+}
+
 TEST(PromptLogWindowRect, AStoredSizeNoScreenCanShowGivesTheDefault) {
   // A 1280 x 1024 screen less a 30 px panel at the top.
   const wxRect work(0, 30, 1280, 994);
-  struct Case {
-    const char* name;
-    WindowPlacement stored;
-    int dpi;
-    wxRect expected;
-  };
-  const Case cases[] = {
-      {"as it fits", {100, 200, 500, 600}, 96, {100, 200, 500, 600}},
-      {"as large as the work area", {0, 30, 1280, 994}, 96, {0, 30, 1280, 994}},
-      {"as small as it may be", {100, 200, 300, 200}, 96, {100, 200, 300, 200}},
-      {"one pixel narrower than that", {100, 200, 299, 600}, 96, {100, 200, 560, 600}},
-      {"one pixel square", {100, 200, 1, 1}, 96, {100, 200, 560, 720}},
-      {"zero wide", {100, 200, 0, 600}, 96, {100, 200, 560, 600}},
-      {"zero high", {100, 200, 500, 0}, 96, {100, 200, 500, 720}},
-      {"negative", {100, 200, -500, -600}, 96, {100, 200, 560, 720}},
-      {"one pixel wider than the work area", {100, 200, 1281, 600}, 96, {100, 200, 560, 600}},
-      {"one pixel taller than the work area", {100, 200, 500, 995}, 96, {100, 200, 500, 720}},
-      {"as large as an int holds", {100, 200, INT_MAX, INT_MAX}, 96, {100, 200, 560, 720}},
+  ExpectWindowRects({
+      {"as it fits", {100, 200, 500, 600}, work, 96, {100, 200, 500, 600}},
+      {"as large as the work area", {0, 30, 1280, 994}, work, 96, {0, 30, 1280, 994}},
+      {"as small as it may be", {100, 200, 300, 200}, work, 96, {100, 200, 300, 200}},
+      {"one pixel narrower than that", {100, 200, 299, 600}, work, 96, {100, 200, 560, 600}},
+      {"one pixel square", {100, 200, 1, 1}, work, 96, {100, 200, 560, 720}},
+      {"zero wide", {100, 200, 0, 600}, work, 96, {100, 200, 560, 600}},
+      {"zero high", {100, 200, 500, 0}, work, 96, {100, 200, 500, 720}},
+      {"negative", {100, 200, -500, -600}, work, 96, {100, 200, 560, 720}},
+      {"one pixel wider than the work area", {100, 200, 1281, 600}, work, 96, {100, 200, 560, 600}},
+      {"one pixel taller than the work area", {100, 200, 500, 995}, work, 96, {100, 200, 500, 720}},
+      {"as large as an int holds", {100, 200, INT_MAX, INT_MAX}, work, 96, {100, 200, 560, 720}},
       // Never placed, and each side beyond reach: the default, 40 px inside
       // the top-right corner.
-      {"far off every side", {-100000, 1000000000, -100000, 1000000000}, 96, {1280 - 40 - 560, 70, 560, 720}},
+      {"far off every side", {-100000, 1000000000, -100000, 1000000000}, work, 96,
+       {1280 - 40 - 560, 70, 560, 720}},
       // The default is cut to the work area too: 1080 px at 144 dpi is
-      // taller than 994.
-      {"never placed at 144 dpi", {-1, -1, -1, -1}, 144, {1280 - 60 - 840, 90, 840, 994}},
+      // taller than 994, and the window then starts at the work area's top.
+      {"never placed at 144 dpi", {-1, -1, -1, -1}, work, 144, {1280 - 60 - 840, 30, 840, 994}},
       // A usable size off the work area moves in, keeping its size.
-      {"huge position", {INT_MAX, INT_MAX, 500, 600}, 96, {60, 90, 500, 600}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(PromptLogWindowRect(c.stored, work, c.dpi), c.expected);
-  }
+      {"huge position", {INT_MAX, INT_MAX, 500, 600}, work, 96, {60, 90, 500, 600}},
+  });
+}
+
+// A stored rectangle that hangs over an edge of the work area, as one kept on
+// a larger screen does, moves in whole and keeps its size.
+TEST(PromptLogWindowRect, AStoredRectangleOverAnEdgeMovesIntoTheWorkArea) {
+  const wxRect small(0, 0, 1366, 768);      // a 1366 x 768 screen
+  const wxRect panels(200, 30, 1080, 994);  // 1280 x 1024 less panels on the left and at the top
+  ExpectWindowRects({
+      {"the default size below the bottom", {300, 200, 1, 1}, small, 96, {300, 768 - 720, 560, 720}},
+      {"below the bottom", {300, 500, 500, 600}, panels, 96, {300, 1024 - 600, 500, 600}},
+      {"beyond the right edge", {1000, 100, 500, 600}, panels, 96, {1280 - 500, 100, 500, 600}},
+      {"behind the left panel", {150, 100, 500, 600}, panels, 96, {200, 100, 500, 600}},
+      {"behind the top panel", {300, 10, 500, 600}, panels, 96, {300, 30, 500, 600}},
+      {"over the bottom right corner", {1000, 400, 500, 600}, small, 96, {1366 - 500, 768 - 600, 500, 600}},
+      {"inside", {300, 48, 560, 720}, small, 96, {300, 48, 560, 720}},
+  });
 }
 
 // A placement off every side of any screen, and the one square pixel that a
@@ -80,9 +102,8 @@ TEST(PromptLogWindow, OpensUsableFromAPlacementThatFitsNoScreen) {
     settings.WriteInt(u"PromptLog", u"Height", c.height);
     auto* window = new llm::ui::CPromptLogWnd(nullptr, settings, ::ui::kThemeCream);
     window->Toggle();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return window->IsShownOnScreen(); }, testsupport::kEventWait))
-        << "the window never came on the screen";
-    testsupport::PumpUntilIdle();
+    // A window manager has the last word on the place and size.
+    ASSERT_TRUE(testsupport::ShowOnScreen(*window));
 
     const wxRect rect = window->GetRect();
     EXPECT_TRUE(work.Contains(rect)) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;

@@ -42,6 +42,10 @@ inline constexpr QuoteWriteCase kQuoteWriteCases[] = {
     {"an unclosed opening curls", u"The tall man said 'ello.", u"The tall man said \u2018ello."},
     {"a quotation carried into the next paragraph", u"\"It was late.\n\n\"Then we left.\"",
      u"\u201CIt was late.\n\n\u201CThen we left.\u201D"},
+    // Read without the paragraph after it, the first opening would be a
+    // quotation left open, which keeps its kind: ‘.
+    {"a single-quoted quotation carried into the next paragraph", u"'It was dark.\n\n'Then we went.'",
+     u"\u201CIt was dark.\n\n\u201CThen we went.\u201D"},
 };
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -84,12 +85,13 @@ inline bool RepaintAndWait(wxWindow& window, std::string_view what) {
   return painted;
 }
 
-// Moves the mouse pointer to `at` in `window`'s client coordinates and waits
-// until the display has it there and the events the move caused (motion,
-// enter and leave) are handled.
+// Moves the mouse pointer to `at` in `window`'s client coordinates as a
+// person's hand would, through the display's input (a warp of the pointer
+// reaches no window as a move), and waits until the display has it there and
+// the events the move caused (motion, enter and leave) are handled.
 inline bool MovePointerAndWait(wxWindow& window, wxPoint at) {
-  window.WarpPointer(at.x, at.y);
   const wxPoint target = window.ClientToScreen(at);
+  wxUIActionSimulator().MouseMove(target);
   if (!WaitUntil("the mouse pointer reaches where it was moved", [target] { return wxGetMousePosition() == target; }))
     return false;
   return PumpUntilIdle();
