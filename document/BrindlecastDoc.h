@@ -357,6 +357,9 @@ class CBrindlecastDoc {
   void HoldOtherBackups(const std::vector<std::filesystem::path>& left, const std::filesystem::path& offered,
                         const std::filesystem::path& usual);
   void AnnounceSpare(const std::filesystem::path& usual, document::SpareAutosave& spare);
+  // Whether `usual` is the untitled autosave while the document is a book
+  // (its backup asked about at start, after a book opened).
+  bool IsUntitledNameOverABook(const std::filesystem::path& usual) const;
   // The backup's name is free again: it was recovered, kept or deleted.
   void ReleaseHeldAutosave(const std::filesystem::path& backup);
   // Deletes the document's own autosave under `usual`: the file unless it is

@@ -580,6 +580,9 @@ void CBrindlecastDoc::HoldAutosave(const std::filesystem::path& backup, const st
       const std::string why = error != 0 ? std::strerror(error) : "every spare name is taken";
       platform::LogNotice("no spare name beside \"" + platform::PathForDisplayUtf8(usual) + "\" can be used (" + why +
                           "): the document has no automatic backup");
+      // Over a book, the untitled document's name fails when a new untitled
+      // document first autosaves.
+      if (IsUntitledNameOverABook(usual)) return;
       platform::QueueFileNotice(error != 0
                                     ? u"New backups cannot be written beside it (" + platform::Utf8ToUtf16(why) + u")."
                                     : u"No name beside it is free for new backups.");
@@ -590,7 +593,14 @@ void CBrindlecastDoc::HoldAutosave(const std::filesystem::path& backup, const st
   AnnounceSpare(usual, spare->second);
 }
 
+bool CBrindlecastDoc::IsUntitledNameOverABook(const std::filesystem::path& usual) const {
+  return !pathName.empty() && usual == document::GetUntitledAutosavePath();
+}
+
 void CBrindlecastDoc::AnnounceSpare(const std::filesystem::path& usual, document::SpareAutosave& spare) {
+  // The untitled backup held at start while a book is open: its spare is
+  // named once a new untitled document writes to it, not over the book.
+  if (IsUntitledNameOverABook(usual)) return;
   spare.announced = true;
   platform::LogNotice("automatic backups go to \"" + platform::PathForDisplayUtf8(spare.path) + "\" while \"" +
                       platform::PathForDisplayUtf8(usual) + "\" is held");

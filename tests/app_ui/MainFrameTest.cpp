@@ -1304,6 +1304,43 @@ TEST(CrashRecoveryTest, ADismissedRecoveryQuestionKeepsTheBackupAndComesAgain) {
   }
 }
 
+// The untitled backup is asked about after the book named on the command
+// line has opened. Dismissed, it is held, but the book's autosaves go beside
+// the book: the untitled document's spare is named only once a new untitled
+// document writes to it.
+TEST(CrashRecoveryTest, AnUntitledBackupDismissedOverABookNamesItsSpareOnlyWhenItIsWritten) {
+  ScratchHome home;
+  Responders responders;
+  platform::TakeKeptFileNotices();
+  const std::string backup = BookBytes(u"Unsaved words of the last session.");
+  const auto [book, autosave, spare] = LeaveBackup(home, true, backup);
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  options.documentPath = book;
+  responders.answers = {platform::ui::MessageAnswer::kCancel};
+  MainWindow frame(StartMainWindow(*home.settings, options));
+  ASSERT_EQ(CountAsked(responders, u"Recover it?"), 1u);
+  ASSERT_EQ(frame->Doc().pathName, book);
+  EXPECT_TRUE(StatusLineSays(frame, u"is kept and offered again at the next start."));
+  const auto namesTheSpare = [&] {
+    return frame->StatusBarWnd()->PaneText(0).find(u"New backups") != std::u16string::npos;
+  };
+  EXPECT_FALSE(namesTheSpare()) << "the book's backups do not go to the untitled spare";
+  frame->Doc().SetModifiedFlag(true);
+  ASSERT_TRUE(frame->TickAutosave());
+  EXPECT_TRUE(fs::exists(document::PathWithSuffix(book, ".autosave")));
+  EXPECT_FALSE(fs::exists(spare));
+  EXPECT_FALSE(namesTheSpare());
+
+  ASSERT_TRUE(frame->NewDocument());
+  Type(frame, "New words.");
+  ASSERT_TRUE(frame->TickAutosave());
+  ASSERT_TRUE(fs::exists(spare));
+  EXPECT_NE(TextOf(spare).find(u"New words."), std::u16string::npos);
+  EXPECT_TRUE(StatusLineSays(frame, u"New backups go to \"" + platform::Utf8ToUtf16(spare.filename().string()) + u"\"."));
+  EXPECT_EQ(FileBytes(autosave), backup);
+}
+
 // A book's backup that could neither be read nor be kept beside itself
 // outlives a save of the book and the close. The next open offers it again
 // (it was kept newer than the book), and Yes holds it again, saying so;
@@ -1474,27 +1511,46 @@ TEST(CrashRecoveryTest, ASaveEmptiesTheSpareOfAHeldBackupAndStopsNamingIt) {
 // A held backup in a folder this user cannot write to: the status line
 // promises no spare there, and the autosaves that fail say so.
 TEST(CrashRecoveryTest, AHeldBackupInAFolderThatCannotBeWrittenPromisesNoSpare) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for the superuser";
-  ScratchHome home;
-  Responders responders;
-  platform::TakeKeptFileNotices();
-  const std::string whole = BookBytes(u"Unsaved words of the last session.");
-  const fs::path book = LeaveBackup(home, false, whole.substr(0, whole.size() / 2)).book;
-  ASSERT_EQ(::chmod(book.parent_path().c_str(), 0555), 0);
-  StartupOptions options;
-  options.executableFolder = home.Path() / "program";
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;  // else a folder stands at every spare's lock name
+  };
+  const Case cases[] = {{"a folder the user cannot write to", true}, {"every spare name refused", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permissions do not hold for the superuser.
+    if (c.readOnlyFolder && ::geteuid() == 0) continue;
+    ScratchHome home;
+    Responders responders;
+    platform::TakeKeptFileNotices();
+    KeptCopiesFail keptCopiesFail;
+    const std::string whole = BookBytes(u"Unsaved words of the last session.");
+    const LeftBackup left = LeaveBackup(home, false, whole.substr(0, whole.size() / 2));
+    if (c.readOnlyFolder) {
+      ASSERT_EQ(::chmod(left.book.parent_path().c_str(), 0555), 0);
+    } else {
+      for (int number = 1; number <= document::kSpareAutosaveNames; ++number) {
+        fs::create_directory(document::PathWithSuffix(document::SpareAutosaveName(left.autosave, number), ".lock"));
+      }
+    }
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
 
-  responders.answers = {platform::ui::MessageAnswer::kYes};
-  MainWindow frame(StartMainWindow(*home.settings, options));
-  EXPECT_TRUE(frame->OpenDocument(book));
-  EXPECT_TRUE(StatusLineSays(frame, u"New backups cannot be written beside it"))
-      << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
-  EXPECT_EQ(frame->StatusBarWnd()->PaneText(0).find(u"New backups go to"), std::u16string::npos);
-  Type(frame, " New words.");
-  EXPECT_FALSE(frame->TickAutosave());
-  EXPECT_TRUE(StatusLineSays(frame, u"No automatic backup could be written"));
-  ASSERT_EQ(::chmod(book.parent_path().c_str(), 0755), 0);
-  ASSERT_TRUE(frame.Close());
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    MainWindow frame(StartMainWindow(*home.settings, options));
+    EXPECT_TRUE(frame->OpenDocument(left.book));
+    EXPECT_TRUE(StatusLineSays(frame, u"New backups cannot be written beside it"))
+        << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+    EXPECT_EQ(frame->StatusBarWnd()->PaneText(0).find(u"New backups go to"), std::u16string::npos);
+    Type(frame, " New words.");
+    EXPECT_FALSE(frame->TickAutosave());
+    EXPECT_TRUE(StatusLineSays(frame, u"No automatic backup could be written"));
+    if (c.readOnlyFolder) {
+      ASSERT_EQ(::chmod(left.book.parent_path().c_str(), 0755), 0);
+    }
+    ASSERT_TRUE(frame.Close());
+    EXPECT_EQ(FileBytes(left.autosave), whole.substr(0, whole.size() / 2));
+  }
 }
 
 }  // namespace
