@@ -96,8 +96,9 @@ std::vector<uint8_t> FlatPicture(int w, int h) {
 
 class AiDrawFlow : public testing::Test {
  protected:
-  // Narrower than the test display (1280 px), so the pictures show the whole strip.
-  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1260, 900)) {
+  // Inside the test display (1280×1024, or 1366×768), so the pictures show
+  // the whole strip and its menu has room under its button.
+  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1260, 700)) {
     textlib::CreateDrawingTextServices();
     CBrindlecastDoc& doc = w.Doc();
     doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(FlatPicture(300, 200), 300, 200));

@@ -356,8 +356,15 @@ TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {
   ASSERT_TRUE(panel);
   wxWindow* fix = panel->FindWindow(CExportDlg::kFixQuotes);
   ASSERT_TRUE(fix);
-  EXPECT_LE(fix->GetPosition().y + fix->GetSize().y, panel->GetClientSize().y);
-  EXPECT_FALSE(panel->Bar()->IsShown());
+  // The column is cut only where the dialog is as tall as the screen lets it
+  // be: its work area less 60 px (at 96 dpi).
+  const bool whole = fix->GetPosition().y + fix->GetSize().y <= panel->GetClientSize().y;
+  if (!whole) {
+    const int display = wxDisplay::GetFromWindow(dialog_->GetParent() ? dialog_->GetParent() : dialog_);
+    const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    EXPECT_EQ(dialog_->GetClientSize().y, work.height - 60) << "the main column is cut where the screen had room";
+  }
+  EXPECT_EQ(panel->Bar()->IsShown(), !whole);
 
   panel->SetSize(panel->GetSize().x, fix->GetPosition().y);
   const int height = panel->GetClientSize().y;
