@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <mutex>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ImageCodec.h"
@@ -41,61 +40,74 @@ const cairo_user_data_key_t kFaceKey{};
 // Glyphs land on quarter pixels across: within an eighth of a pixel of
 // their places.
 constexpr int kPhases = 4;
-// Glyph images kept at most, some 8 MB at text sizes; past it they are
-// all dropped and made again as needed.
-constexpr size_t kGlyphImageLimit = 8192;
 
-// A glyph's coverage with its pen a whole pixel plus a phase right of the
-// image's origin shifted by (left, top); no mask for a glyph without ink.
-struct GlyphImage {
-  cairo_surface_t* mask = nullptr;
-  int32_t left = 0, top = 0;
+// A face's glyphs moved right by quarters of a pixel, drawn by a Cairo user
+// font: Cairo places every glyph at a whole pixel, and the user font's
+// glyph index * kPhases + q is the face's glyph drawn q quarter pixels
+// right of its pen, so its image carries the rest of the glyph's place.
+// Cairo keeps the images in its glyph cache and composites them as it does
+// any font's.
+struct ShiftedOutlines {
+  cairo_font_face_t* outlines;  // referenced
+  size_t made = 0;              // glyph images drawn
 };
 
-GlyphImage MakeGlyphImage(cairo_scaled_font_t* font, uint16_t index, double phase) {
-  cairo_glyph_t glyph{index, 0, 0};
-  cairo_text_extents_t ink;
-  cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
-  if (!(ink.width > 0) || !(ink.height > 0)) return {};
-  // A pixel to spare on each side for the antialiased edge.
-  const int32_t left = int32_t(std::floor(ink.x_bearing + phase)) - 1, top = int32_t(std::floor(ink.y_bearing)) - 1;
-  const int32_t right = int32_t(std::ceil(ink.x_bearing + ink.width + phase)) + 1;
-  const int32_t bottom = int32_t(std::ceil(ink.y_bearing + ink.height)) + 1;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_scaled_font(cr, font);
-  glyph = {index, phase - left, -double(top)};
+const cairo_user_data_key_t kShiftKey{};
+
+cairo_status_t DrawShiftedGlyph(cairo_scaled_font_t* font, unsigned long index, cairo_t* cr, cairo_text_extents_t*) {
+  auto* shifted =
+      static_cast<ShiftedOutlines*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &kShiftKey));
+  // The context draws in ems, scaled to the font's size.
+  cairo_matrix_t scale;
+  cairo_scaled_font_get_scale_matrix(font, &scale);
+  cairo_set_font_face(cr, shifted->outlines);
+  const cairo_glyph_t glyph{index / kPhases, double(index % kPhases) / kPhases / scale.xx, 0};
   cairo_glyph_path(cr, &glyph, 1);
   cairo_fill(cr);
-  cairo_destroy(cr);
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
-    return {};
-  }
-  return {mask, left, top};
+  ++shifted->made;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_font_face_t* MakeShiftedFace(cairo_font_face_t* outlines) {
+  cairo_font_face_t* face = cairo_user_font_face_create();
+  cairo_user_font_face_set_render_glyph_func(face, DrawShiftedGlyph);
+  auto* shifted = new ShiftedOutlines{cairo_font_face_reference(outlines)};
+  cairo_font_face_set_user_data(face, &kShiftKey, shifted, [](void* data) {
+    auto* done = static_cast<ShiftedOutlines*>(data);
+    cairo_font_face_destroy(done->outlines);
+    delete done;
+  });
+  return face;
+}
+
+cairo_scaled_font_t* MakeScaledFont(cairo_font_face_t* face, double pixelSize) {
+  cairo_matrix_t fontMatrix, identity;
+  cairo_matrix_init_scale(&fontMatrix, pixelSize, pixelSize);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(face, &fontMatrix, &identity, options);
+  cairo_font_options_destroy(options);
+  if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS) return font;
+  cairo_scaled_font_destroy(font);
+  return nullptr;
 }
 
 }  // namespace
 
-// A Cairo font of a face at one size and the glyph images ShowGlyphs made
-// with it, by glyph index times kPhases plus phase.
+// A Cairo font of a face at one size, and its font of glyphs moved by
+// quarter pixels (made when ShowGlyphs first needs it).
 struct PageRaster::SizedFont {
-  explicit SizedFont(cairo_scaled_font_t* made) : font(made) {}
+  SizedFont(cairo_scaled_font_t* made, double size) : font(made), pixelSize(size) {}
   ~SizedFont() {
-    DropImages();
+    if (shifted) cairo_scaled_font_destroy(shifted);
     cairo_scaled_font_destroy(font);
   }
   SizedFont(const SizedFont&) = delete;
   SizedFont& operator=(const SizedFont&) = delete;
 
-  void DropImages() {
-    for (auto& [key, image] : images)
-      if (image.mask) cairo_surface_destroy(image.mask);
-    images.clear();
-  }
-
   cairo_scaled_font_t* font;
-  std::unordered_map<uint32_t, GlyphImage> images;
+  double pixelSize;
+  cairo_scaled_font_t* shifted = nullptr;
 };
 
 struct PageRaster::RasterFace {
@@ -105,15 +117,11 @@ struct PageRaster::RasterFace {
   bool loaded = false;
   uint64_t lastUsed = 0;
   std::map<long, SizedFont> sizes;
-
-  size_t ImageCount() const {
-    size_t count = 0;
-    for (const auto& [key, sized] : sizes) count += sized.images.size();
-    return count;
-  }
+  cairo_font_face_t* shiftedFace = nullptr;  // made as needed
 
   ~RasterFace() {
     sizes.clear();
+    if (shiftedFace) cairo_font_face_destroy(shiftedFace);
     // The FreeType face is released with the Cairo face (its user data).
     if (fontFace) cairo_font_face_destroy(fontFace);
     else if (ftFace) {
@@ -168,17 +176,28 @@ PageRaster::SizedFont* PageRaster::SizedFontFor(const FontFace& face, double pix
   if (!entry->loaded || !(pixelSize > 0) || !std::isfinite(pixelSize)) return nullptr;
   const long key = std::lround(pixelSize * 64);
   if (const auto found = entry->sizes.find(key); found != entry->sizes.end()) return &found->second;
-  cairo_matrix_t fontMatrix, identity;
-  cairo_matrix_init_scale(&fontMatrix, pixelSize, pixelSize);
-  cairo_matrix_init_identity(&identity);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_scaled_font_t* font = cairo_scaled_font_create(entry->fontFace, &fontMatrix, &identity, options);
-  cairo_font_options_destroy(options);
-  if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-    cairo_scaled_font_destroy(font);
-    return nullptr;
+  cairo_scaled_font_t* font = MakeScaledFont(entry->fontFace, pixelSize);
+  if (!font) return nullptr;
+  return &entry->sizes.try_emplace(key, font, pixelSize).first->second;
+}
+
+cairo_scaled_font_t* PageRaster::ShiftedFontFor(const FontFace& face, SizedFont& sized) {
+  if (!sized.shifted) {
+    RasterFace& entry = *faces_[face.Id()];
+    if (!entry.shiftedFace) entry.shiftedFace = MakeShiftedFace(entry.fontFace);
+    sized.shifted = MakeScaledFont(entry.shiftedFace, sized.pixelSize);
   }
-  return &entry->sizes.try_emplace(key, font).first->second;
+  return sized.shifted;
+}
+
+size_t PageRaster::GlyphImageCount() const {
+  size_t count = 0;
+  for (const auto& [id, entry] : faces_) {
+    if (entry->shiftedFace) {
+      count += static_cast<const ShiftedOutlines*>(cairo_font_face_get_user_data(entry->shiftedFace, &kShiftKey))->made;
+    }
+  }
+  return count;
 }
 
 void PageRaster::ShowGlyphs(cairo_t* cr, const FontFace& face, double pixelSize, std::span<const Glyph> glyphs) {
@@ -194,27 +213,20 @@ void PageRaster::ShowGlyphs(cairo_t* cr, const FontFace& face, double pixelSize,
     cairo_show_glyphs(cr, placed.data(), int(placed.size()));
     return;
   }
-  if (glyphImageCount_ + glyphs.size() > kGlyphImageLimit) {
-    for (auto& [id, entry] : faces_)
-      for (auto& [key, font] : entry->sizes) font.DropImages();
-    glyphImageCount_ = 0;
-  }
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
+  cairo_scaled_font_t* shifted = ShiftedFontFor(face, *sized);
+  if (!shifted) return;
+  // Each glyph at the whole pixel left of its place, drawn as many quarter
+  // pixels right of it as the rest of its place takes.
+  thread_local std::vector<cairo_glyph_t> placed;
+  placed.clear();
   for (const Glyph& glyph : glyphs) {
     const double quarters = std::floor((glyph.x + ctm.x0) * kPhases + 0.5);
     const int phase = int(quarters - kPhases * std::floor(quarters / kPhases));
-    const auto [at, added] = sized->images.try_emplace(uint32_t(glyph.index) * kPhases + uint32_t(phase));
-    if (added) {
-      at->second = MakeGlyphImage(sized->font, glyph.index, double(phase) / kPhases);
-      ++glyphImageCount_;
-    }
-    const GlyphImage& image = at->second;
-    if (!image.mask) continue;
-    const double x = (quarters - phase) / kPhases, y = std::floor(glyph.y + ctm.y0 + 0.5);
-    cairo_mask_surface(cr, image.mask, x + image.left, y + image.top);
+    const double x = (quarters - phase) / kPhases - ctm.x0, y = std::floor(glyph.y + ctm.y0 + 0.5) - ctm.y0;
+    placed.push_back({uint32_t(glyph.index) * kPhases + uint32_t(phase), x, y});
   }
-  cairo_restore(cr);
+  cairo_set_scaled_font(cr, shifted);
+  cairo_show_glyphs(cr, placed.data(), int(placed.size()));
 }
 
 const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
@@ -240,14 +252,8 @@ const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
 }
 
 void PageRaster::Trim() {
-  for (auto it = faces_.begin(); it != faces_.end();) {
-    if (renderCount_ - it->second->lastUsed > 16) {
-      glyphImageCount_ -= it->second->ImageCount();
-      it = faces_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  for (auto it = faces_.begin(); it != faces_.end();)
+    it = renderCount_ - it->second->lastUsed > 16 ? faces_.erase(it) : std::next(it);
   for (auto it = images_.begin(); it != images_.end();) {
     if (renderCount_ - it->second.lastUsed > 16) {
       if (it->second.surface) cairo_surface_destroy(it->second.surface);

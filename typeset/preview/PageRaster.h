@@ -1,7 +1,7 @@
 // Drawing finished composer pages into RGB images for the publish preview and
 // the printed editor's copy, with Cairo, glyphs placed to a quarter pixel;
-// font faces, glyph images and decoded pictures are kept between pages and
-// dropped when no recent render used them.
+// font faces and decoded pictures are kept between pages and dropped when no
+// recent render used them.
 #pragma once
 
 #include <cstdint>
@@ -73,17 +73,19 @@ class PageRaster {
   uint64_t RenderCount() const { return renderCount_; }
   size_t FaceCount() const { return faces_.size(); }
   size_t ImageCount() const { return images_.size(); }
-  // Glyph images kept for ShowGlyphs, one per glyph, size and quarter pixel.
-  size_t GlyphImageCount() const { return glyphImageCount_; }
+  // Glyph images ShowGlyphs has had drawn for the faces kept, one per glyph,
+  // size and quarter pixel (Cairo's glyph cache keeps them).
+  size_t GlyphImageCount() const;
 
  private:
   struct SizedFont;
   PageRaster() = default;
   SizedFont* SizedFontFor(const FontFace& face, double pixelSize);
+  // The font of `sized` that draws its glyphs moved by quarter pixels.
+  cairo_scaled_font_t* ShiftedFontFor(const FontFace& face, SizedFont& sized);
   std::map<uint64_t, std::unique_ptr<RasterFace>> faces_;
   std::map<std::pair<uint64_t, uint64_t>, RasterImage> images_;
   uint64_t renderCount_ = 0;
-  size_t glyphImageCount_ = 0;
 };
 
 // Writes the image as a PNG file; false on any failure.
